@@ -1,0 +1,36 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+function(zorvix_warnings)
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+macro(zorvix_sanitizers)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endmacro()
+
+# zorvix_library(NAME zorvix_app SOURCES a.cpp b.cpp DEPS zorvix_res ...)
+# One static library per folder; the folder's parent is the include root, so code
+# includes "app/log.h", "account/quarn_server.h" and so on.
+function(zorvix_library)
+  cmake_parse_arguments(Z "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${Z_NAME} STATIC ${Z_SOURCES})
+  target_include_directories(${Z_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${Z_NAME} PUBLIC ${Z_DEPS} PRIVATE ${Z_PRIVATE_DEPS})
+endfunction()
+
+# zorvix_test(NAME test_app LABEL unit SOURCES ... DEPS ... [TIMEOUT s])
+# A GoogleTest executable whose cases are registered one by one with the label
+# (unit, integration, gui or e2e), so `ctest -L unit` runs the fast ones alone.
+function(zorvix_test)
+  cmake_parse_arguments(Z "" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT Z_TIMEOUT)
+    set(Z_TIMEOUT 120)
+  endif()
+  add_executable(${Z_NAME} ${Z_SOURCES})
+  target_link_libraries(${Z_NAME} PRIVATE ${Z_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${Z_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${Z_NAME}
+    PROPERTIES LABELS ${Z_LABEL} TIMEOUT ${Z_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()

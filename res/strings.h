@@ -1,0 +1,104 @@
+// The program's own texts in two languages with the same ids (102 to 144),
+// its two pop-up menus and the texts of its dialogs. Everything is UTF-8.
+//
+// The language is the user's interface language: Chinese when the first of
+// LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set (and not empty) starts
+// with "zh", else English.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class UiLanguage { English, Chinese };
+
+// Text ids, named after what they say.
+enum TextId : int {
+  IDS_CONNECTING = 102,
+  IDS_CONNECT_FAILED = 103,
+  IDS_CONNECTION_BROKEN = 104,
+  IDS_ERROR = 105,
+  IDS_WAITING_STREAM = 106,
+  IDS_FETCHING_PLAYLIST = 107,
+  IDS_NO_DATA = 108,
+  IDS_IDLE_DISCONNECTED = 109,
+  IDS_DEVICE_OFFLINE = 110,
+  IDS_AUTH_FAILED = 111,
+  IDS_MAX_CONNECTIONS = 112,
+  IDS_CONNECT_TIMEOUT = 113,
+  IDS_SESSION_TIMEOUT = 114,
+  IDS_NO_PLAYLIST = 115,
+  IDS_TITLE_LUMIVALE = 116,
+  IDS_TITLE_ZORVIX = 117,
+  IDS_TRY_LATER_FMT = 118,  // "%d": the seconds
+  IDS_TIP_PIP = 119,
+  IDS_TIP_EXCHANGE = 120,
+  IDS_TIP_SNAPSHOT = 121,
+  IDS_TIP_RECORD = 122,
+  IDS_TIP_AUDIO = 123,
+  IDS_TIP_CLOSE_VIDEO = 124,
+  IDS_TIP_TALKBACK = 125,
+  IDS_TIP_SPLIT = 126,
+  IDS_TIP_DEVICE_LIST = 127,
+  IDS_TIP_LIVE = 128,
+  IDS_TIP_SD_PLAYBACK = 129,
+  IDS_TIP_CLOUD_PLAYBACK = 130,
+  IDS_TIP_LOGON = 131,
+  IDS_TIP_SELECT_DATE = 132,
+  IDS_CUE_ACCOUNT = 133,
+  IDS_CUE_PASSWORD = 134,
+  IDS_INVALID_LOGIN = 135,
+  IDS_CANNOT_CONNECT_SERVER = 136,
+  IDS_INFORMATION = 138,
+  IDS_TIP_SWITCH_EYES = 139,
+  IDS_ADD_GROUP = 140,
+  IDS_CHANGE_GROUP_NAME = 141,
+  IDS_GROUP_NAME_PROMPT = 142,
+  IDS_NO_PLAYBACK_LIST = 143,
+  IDS_CLOUD_DOWNLOAD_PROBLEM = 144,
+};
+
+// Menu and dialog resource ids.
+enum ResourceId : int {
+  IDR_SETTINGS_MENU = 146,
+  IDR_GROUP_MENU = 147,
+  IDD_ABOUT = 100,
+  IDD_LOGIN = 129,
+  IDD_SET_IDLE = 139,
+  IDD_GET_TEXT = 148,
+};
+
+// The language chosen from the environment (see the file comment).
+UiLanguage DetectUiLanguage();
+
+// The language LoadText uses: detected on first use, or set by SetUiLanguage.
+UiLanguage CurrentUiLanguage();
+void SetUiLanguage(UiLanguage lang);
+
+// The text of `id` in the current language; "" for an id without a text.
+// Format strings come whole from here (text 118 in Chinese puts the number first).
+std::string LoadText(int id);
+std::string LoadTextIn(UiLanguage lang, int id);
+
+// One entry of a pop-up menu; command 0 is a separator.
+struct MenuItem {
+  int command;
+  std::string_view text;  // with "&" before the mnemonic
+};
+
+// The items of menu `id` (146 or 147) in the current language; empty when unknown.
+std::vector<MenuItem> LoadMenu(int id);
+std::vector<MenuItem> LoadMenuIn(UiLanguage lang, int id);
+
+// One text of a dialog template: control 0 is the caption; other controls by
+// their id (labels without an id use their own numbers above 60000 here).
+struct DialogText {
+  int control;
+  std::string_view text;
+};
+
+std::vector<DialogText> LoadDialogTexts(int dialog_id);
+std::vector<DialogText> LoadDialogTextsIn(UiLanguage lang, int dialog_id);
+
+// The text of one control of a dialog ("" when absent).
+std::string DialogControlText(int dialog_id, int control);
