@@ -1,0 +1,139 @@
+// The P2P transport's call interface: numbered, reliable, ordered byte
+// channels (0-7) inside one session per camera, reached through a P2P server
+// that knows where each device is. Sessions are direct (the viewer reaches the
+// device's own address) or relayed through the server.
+//
+// Viewer side: P2pInitialize once, then P2pConnect / P2pRead / P2pWrite /
+// P2pClose. Device side (the simulated cameras): P2pDeviceOpen, then
+// P2pDeviceAccept for each session, and the same read/write/close calls.
+//
+// Every call returns 0 or a non-negative value on success, else one of the
+// P2P_ERROR_* codes below. All calls are thread-safe.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Result codes.
+enum : int {
+  P2P_SUCCESSFUL = 0,
+  P2P_ERROR_NOT_INITIALIZED = -1,
+  P2P_ERROR_ALREADY_INITIALIZED = -2,
+  P2P_ERROR_TIME_OUT = -3,
+  P2P_ERROR_INVALID_ID = -4,
+  P2P_ERROR_INVALID_PARAMETER = -5,
+  P2P_ERROR_DEVICE_NOT_ONLINE = -6,
+  P2P_ERROR_FAIL_TO_RESOLVE_NAME = -7,
+  P2P_ERROR_INVALID_PREFIX = -8,
+  P2P_ERROR_NO_RELAY_SERVER_AVAILABLE = -10,
+  P2P_ERROR_SESSION_CLOSED_REMOTE = -12,
+  P2P_ERROR_SESSION_CLOSED_TIMEOUT = -13,
+  P2P_ERROR_LISTEN_BREAK = -16,
+  P2P_ERROR_MAX_SESSION = -17,
+  P2P_ERROR_UDP_PORT_BIND_FAILED = -18,
+  P2P_ERROR_CONNECT_BREAK = -19,
+  P2P_ERROR_SESSION_CLOSED_CALLED = -20,  // the session was closed by this side
+  P2P_ERROR_FAIL_TO_CREATE_THREAD = -22,
+};
+
+inline constexpr int kP2pChannelCount = 8;
+
+// What P2pCheck reports about a session. The layout is fixed: the remote
+// IPv4 address sits at byte 4 (port at 6, address at 8) and the mode byte at 81.
+struct P2pSessionInfo {
+  int32_t socket;                // 0: the session's socket, -1 for none
+  struct sockaddr_in remote;     // 4: the peer's address (the server's for a relayed session)
+  struct sockaddr_in local;      // 20
+  struct sockaddr_in wan;        // 36: our address as the server saw it
+  uint32_t connect_time_sec;     // 52: seconds since the session opened
+  char device_id[24];            // 56
+  uint8_t is_device;             // 80: 1 on the device side
+  uint8_t mode;                  // 81: 0 direct, 1 relayed
+  uint8_t reserved[2];           // 82
+};
+static_assert(offsetof(P2pSessionInfo, remote) == 4);
+static_assert(offsetof(P2pSessionInfo, mode) == 81);
+
+// What P2pNetworkDetect reports.
+struct P2pNetworkInfo {
+  uint8_t server_reachable;  // the P2P server answered
+  uint8_t reserved[3];
+  char local_ip[16];
+  char wan_ip[16];
+  uint16_t local_port;
+  uint16_t wan_port;
+};
+
+// --- viewer side -----------------------------------------------------------
+
+// The library version, most significant byte first (e.g. 0x01000000 = 1.0.0.0).
+uint32_t P2pGetApiVersion();
+
+// `json`: {"InitString":"<132 upper-case letters>", "SessAliveSec":N}. The init
+// string encodes the P2P server addresses (see init_string.h). 0 or -2 (already
+// initialised) leave the library usable.
+int P2pInitialize(const char* json);
+
+// Asks the P2P server how this host is seen. `udp_port` 0 = any.
+int P2pNetworkDetect(P2pNetworkInfo* info, uint16_t udp_port);
+
+// Opens a session to the device; blocks until it is open or has failed.
+// `flags` are the connect flags (see transport/README.md). Returns the session
+// id (>= 0) or an error code.
+int P2pConnect(const char* device_id, uint8_t flags, uint16_t udp_port);
+
+// Same, through the P2P server(s) named in `server` (an init string) instead
+// of the ones given at initialisation.
+int P2pConnectByServer(const char* device_id, uint8_t flags, uint16_t udp_port,
+                       const char* server);
+
+// >= 0 while the session is alive; fills `info` when not null.
+int P2pCheck(int session, P2pSessionInfo* info);
+
+// Reads up to *size bytes from `channel`, waiting at most `timeout_ms`.
+// >= 0: *size holds the bytes read (all that was asked). -3: the time ran out,
+// *size holds the bytes read before. Other negative: the session has failed.
+int P2pRead(int session, uint8_t channel, char* buffer, int* size, uint32_t timeout_ms);
+
+// Queues `size` bytes on `channel`. Returns the bytes queued or an error.
+int P2pWrite(int session, uint8_t channel, const char* data, int size);
+
+// `*write_size`: bytes queued on `channel` and not yet sent; `*read_size`
+// (when not null): bytes received and not yet read.
+int P2pCheckBuffer(int session, uint8_t channel, uint32_t* write_size, uint32_t* read_size);
+
+// Closes the session (either side). Reads on it end with an error.
+int P2pClose(int session);
+
+// Makes every P2pConnect in progress return promptly with -19.
+int P2pConnectBreak();
+
+// Closes every session and stops the library's threads.
+int P2pDeInitialize();
+
+// --- device side -----------------------------------------------------------
+
+struct P2pDeviceConfig {
+  const char* device_id;   // e.g. "ZRVX-000123-ABCDE"
+  const char* init_string; // the server(s) to log in to
+  int max_sessions;        // sessions beyond this are refused with -17
+  int direct_reachable;    // 0: the device cannot be reached directly (relay only)
+  int keep_alive_sec;      // session keep-alive; 0 = the default
+};
+
+// Logs the device in to the P2P server (and keeps it logged in) and opens its
+// listening socket. Returns a device handle (>= 0) or an error code.
+int P2pDeviceOpen(const P2pDeviceConfig* config);
+
+// Waits up to `timeout_ms` for the next session. Returns the session id (>= 0),
+// -3 on time-out, -16 after P2pDeviceBreak. `flags` (when not null) receives
+// the viewer's connect flags.
+int P2pDeviceAccept(int device, uint32_t timeout_ms, uint8_t* flags);
+
+// Makes a pending P2pDeviceAccept return -16.
+int P2pDeviceBreak(int device);
+
+// Logs the device out and closes its sessions.
+int P2pDeviceClose(int device);
