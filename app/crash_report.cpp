@@ -86,6 +86,10 @@ void OnCrash(int sig, siginfo_t* info, void*) {
   }
   // End the process with the same signal, so the parent sees how it died.
   signal(sig, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);  // the handler runs with `sig` blocked
   raise(sig);
   _exit(128 + sig);
 }

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer:
+# installs what is missing, configures, builds, then runs ctest.
+# Extra arguments go to ctest (e.g. -L unit, -R Log).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/bootstrap.sh
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan --parallel 2 "$@"
