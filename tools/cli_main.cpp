@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   SetDataDirOverride(options.data_dir);
   // -v: everything down to protocol detail on standard error; else errors only.
   LogInit(LOG_TO_CONSOLE, nullptr, 0);
-  LogSetLevel(options.verbose ? LOG_DETAIL : 0);
+  LogSetLevel(options.verbose ? LOG_DETAIL : LOG_ERROR);
 
   for (const auto& c : CliCommands()) {
     if (words[0] == c.name) return c.run(options, {words.begin() + 1, words.end()});
