@@ -67,8 +67,11 @@ void SortAndMergeCloudRecords(std::vector<CloudRecord>* records) {
       if (++current != next) v[current] = std::move(v[next]);
       continue;
     }
-    // Absorbed: the merged entry ends where the later entry ends.
-    cur.duration = ClampDuration(nx.start + nx.duration - cur.start);
+    // Absorbed: the merged entry covers both, so a short clip inside a long
+    // one never cuts the long one's end off the timeline.
+    int64_t end = std::max<int64_t>(static_cast<int64_t>(cur.start) + cur.duration,
+                                    static_cast<int64_t>(nx.start) + nx.duration);
+    cur.duration = ClampDuration(end - cur.start);
   }
   v.resize(current + 1);
 }
