@@ -88,8 +88,9 @@ int CVideoRenderBase::ReopenSurfaces(int width, int height) {
 
 int CVideoRenderBase::Show(const DecodedPicture& pic, int display_mode) {
   if (!pic.valid || pic.width <= 0 || pic.height <= 0) return -1;
-  bool reopened = false;
+  bool reopened = false, first = false;
   if (!opened_) {
+    first = true;
     if (OpenSurfaces(pic.width, pic.height) != 0) return -1;
     opened_ = true;
     std::lock_guard<std::mutex> lock(geometry_lock_);
@@ -114,7 +115,9 @@ int CVideoRenderBase::Show(const DecodedPicture& pic, int display_mode) {
   int mode;
   {
     std::lock_guard<std::mutex> lock(geometry_lock_);
-    if (reopened) {
+    if (first) {
+      // Laid out below in any case; nothing to compare with yet.
+    } else if (reopened) {
       pic_width_ = pic.width;
       pic_height_ = pic.height;
       src_ = {0, 0, pic.width, pic.height};
