@@ -30,7 +30,8 @@ std::unique_ptr<AvVideoDecoder> AvVideoDecoder::Create(Codec codec, int max_widt
   if (!d->ctx_ || !d->packet_ || !d->held_ || !d->scratch_) return nullptr;
 
   AVCodecContext* c = d->ctx_;
-  c->max_pixels = static_cast<int64_t>(max_width) * max_height;
+  // libavcodec checks the width rounded up to its stride alignment (up to 64).
+  c->max_pixels = static_cast<int64_t>(max_width + 64) * max_height;
   // Frame threading delays every picture by one call per thread: slices only.
   c->thread_type = FF_THREAD_SLICE;
   c->thread_count = slice_threads > 1 ? slice_threads : 1;
