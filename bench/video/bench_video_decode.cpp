@@ -1,0 +1,189 @@
+// Decode plus colour conversion of 1080p H.264: one stream, then four at once
+// (four cameras on one machine), in CPU time per frame and cores at 25 frames
+// a second, printed beside `ffmpeg -threads 1 -pix_fmt bgra -f null` on the
+// same file.
+//
+//   bench_video_decode [FILE.264]
+// Without a file, an 8-second 1080p25 camera-like stream is made with the
+// ffmpeg program (libx264, no B-frames, a key frame every 2 s) in /tmp.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "media/video/video_dec_ddraw.h"
+#include "media/video/video_render_base.h"
+#include "media/video/yuv_convert.h"
+
+namespace {
+
+using AccessUnit = std::vector<uint8_t>;
+
+// A window without a display, for a renderer that converts into memory.
+class HeadlessWindow : public IVideoWindow {
+ public:
+  bool IsAlive() const override { return true; }
+  VideoRect ClientRect() const override { return {0, 0, 1920, 1080}; }
+  VideoRect ScreenRect() const override { return ClientRect(); }
+  void Invalidate(bool) override {}
+  void PostPictureDrawn(CVideoRenderBase*) override {}
+  void SetMouseCapture(bool) override {}
+  void SetFocus() override {}
+  void SetEventTarget(CVideoRenderBase*) override {}
+};
+
+// Converts every picture into an RGB32 buffer, as the raster presenter does.
+class MemoryRender : public CVideoRenderBase {
+ public:
+  explicit MemoryRender(std::shared_ptr<IVideoWindow> w) : CVideoRenderBase(std::move(w), false) {}
+  void Redraw() override {}
+  int OpenSurfaces(int width, int height) override {
+    width_ = width;
+    height_ = height;
+    surface_.assign(static_cast<size_t>(width) * height * 4, 0);
+    return 0;
+  }
+  void CloseSurfaces() override { surface_.clear(); }
+  int Draw(const uint8_t* y, int ls, const uint8_t* u, const uint8_t* v, int cs, int) override {
+    const YuvSource src{y, u, v, ls, cs, width_, height_};
+    return ConvertFast(src, kSurfaceRgb32, surface_.data(), width_ * 4) ? 0 : -1;
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> surface_;
+};
+
+class MemoryFactory : public IVideoRenderFactory {
+ public:
+  bool IsVideoWindow(WindowHandle w) override { return w != nullptr; }
+  std::unique_ptr<CVideoRenderBase> CreateRender(WindowHandle) override {
+    return std::make_unique<MemoryRender>(std::make_shared<HeadlessWindow>());
+  }
+};
+
+int RunChild(const std::vector<std::string>& argv, double* cpu_seconds) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  if (wait4(pid, &status, 0, &ru) < 0) return -1;
+  if (cpu_seconds)
+    *cpu_seconds = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+                   (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<AccessUnit> SplitAccessUnits(const std::vector<uint8_t>& data) {
+  std::vector<AccessUnit> units;
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  const uint8_t* p = data.data();
+  size_t left = data.size();
+  while (true) {
+    uint8_t* out = nullptr;
+    int out_size = 0;
+    int used = av_parser_parse2(parser, ctx, &out, &out_size, left ? p : nullptr,
+                                static_cast<int>(left), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (out_size > 0) units.emplace_back(out, out + out_size);
+    if (left == 0) break;
+    p += used;
+    left -= static_cast<size_t>(used);
+  }
+  av_parser_close(parser);
+  avcodec_free_context(&ctx);
+  return units;
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Decodes and converts every unit; returns the thread's CPU seconds.
+double PlayStream(const std::vector<AccessUnit>& units, MemoryFactory* factory) {
+  HeadlessWindow window;
+  CVideoDecDDraw dec(&window, factory);
+  const double t0 = ThreadCpuSeconds();
+  for (const AccessUnit& u : units) dec.DecodeAndShow(kVideoCodecH264, u.data(), u.size(), 2);
+  return ThreadCpuSeconds() - t0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file = argc > 1 ? argv[1] : "/tmp/zorvix_bench_1080p25.264";
+  if (argc <= 1 && access(file.c_str(), R_OK) != 0) {
+    printf("making %s with ffmpeg ...\n", file.c_str());
+    int rc = RunChild({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "testsrc2=size=1920x1080:rate=25", "-t", "8", "-c:v", "libx264",
+                       "-preset", "veryfast", "-tune", "zerolatency", "-g", "50", "-bf", "0",
+                       "-pix_fmt", "yuv420p", file},
+                      nullptr);
+    if (rc != 0) {
+      fprintf(stderr, "cannot make the stream (ffmpeg exit %d)\n", rc);
+      return 1;
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<AccessUnit> units = SplitAccessUnits(data);
+  if (units.empty()) {
+    fprintf(stderr, "no access units in %s\n", file.c_str());
+    return 1;
+  }
+  const double frames = static_cast<double>(units.size());
+  MemoryFactory factory;
+  printf("%s: %zu frames, %s fast path\n", file.c_str(), units.size(),
+         CpuHasAvx2() ? "AVX2" : "portable");
+
+  const double one = PlayStream(units, &factory);
+  printf("  1 stream : %6.2f ms CPU per frame, %.3f of a core at 25 fps\n", one / frames * 1e3,
+         one / frames * 25);
+
+  std::vector<double> cpu(4);
+  std::vector<std::thread> threads;
+  const auto w0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { cpu[i] = PlayStream(units, &factory); });
+  for (auto& t : threads) t.join();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  const double four = cpu[0] + cpu[1] + cpu[2] + cpu[3];
+  printf("  4 streams: %6.2f ms CPU per frame per stream, %.3f of a core per stream at 25 fps "
+         "(%.2f s wall for %.0f frames each)\n",
+         four / 4 / frames * 1e3, four / 4 / frames * 25, wall, frames);
+
+  double ff_cpu = 0;
+  int rc = RunChild({"ffmpeg", "-loglevel", "error", "-threads", "1", "-i", file, "-pix_fmt",
+                     "bgra", "-f", "null", "-"},
+                    &ff_cpu);
+  if (rc == 0)
+    printf("  ffmpeg -threads 1 -pix_fmt bgra -f null: %6.2f ms CPU per frame, %.3f of a core "
+           "at 25 fps\n",
+           ff_cpu / frames * 1e3, ff_cpu / frames * 25);
+  else
+    printf("  ffmpeg run failed (exit %d)\n", rc);
+  return 0;
+}

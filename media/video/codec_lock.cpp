@@ -1,0 +1,6 @@
+#include "media/video/codec_lock.h"
+
+std::mutex& CodecLock() {
+  static std::mutex lock;
+  return lock;
+}
