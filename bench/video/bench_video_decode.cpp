@@ -127,7 +127,7 @@ double PlayStream(const std::vector<AccessUnit>& units, MemoryFactory* factory) 
   HeadlessWindow window;
   CVideoDecDDraw dec(&window, factory);
   const double t0 = ThreadCpuSeconds();
-  for (const AccessUnit& u : units) dec.DecodeAndShow(kVideoCodecH264, u.data(), u.size(), 2);
+  for (const AccessUnit& u : units) dec.DecodeAndShow(CODEC_H264, u.data(), u.size(), 2);
   return ThreadCpuSeconds() - t0;
 }
 

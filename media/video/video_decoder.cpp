@@ -49,7 +49,7 @@ void CVideoDecoder::DeleteInstance(DecodedPicture* out) {
   if (!handle_) return;
   {
     std::lock_guard<std::mutex> lock(CodecLock());
-    if (kind_ == kVideoCodecH265)
+    if (kind_ == CODEC_H265)
       H265Dec_Delete(handle_);
     else
       H264Dec_Delete(handle_);
@@ -61,15 +61,15 @@ void CVideoDecoder::DeleteInstance(DecodedPicture* out) {
 
 bool CVideoDecoder::OpenCodec(int codec, int width, int height) {
   std::lock_guard<std::mutex> lock(CodecLock());
-  if (codec == kVideoCodecH264) {
+  if (codec == CODEC_H264) {
     h264_params_ = {};
     h264_params_.width_mbs = (width + 15) / 16;
     h264_params_.height_mbs = (height + 15) / 16;
     h264_params_.max_ref_frames = 16;
     h264_params_.flags = 0x30;
     handle_ = H264Dec_Create(&h264_params_);
-    if (handle_) kind_ = kVideoCodecH264;
-  } else if (codec == kVideoCodecH265) {
+    if (handle_) kind_ = CODEC_H264;
+  } else if (codec == CODEC_H265) {
     h265_params_ = {};
     h265_params_.channel_id = g_h265_channel.fetch_add(1);
     h265_params_.iMaxWidth = RoundUp16(width);
@@ -83,7 +83,7 @@ bool CVideoDecoder::OpenCodec(int codec, int width, int height) {
     void* h = nullptr;
     if (IHW265D_Create(&h, &h265_params_) == H265D_OK) {
       handle_ = h;
-      kind_ = kVideoCodecH265;
+      kind_ = CODEC_H265;
     }
   }
   if (handle_) ++created_count_;
@@ -92,8 +92,8 @@ bool CVideoDecoder::OpenCodec(int codec, int width, int height) {
 
 int CVideoDecoder::Decode(const uint8_t* frame, size_t length, DecodedPicture* out) {
   if (!frame || !out) return 0;
-  if (kind_ == kVideoCodecH264) return DecodeH264(frame, length, out);
-  if (kind_ == kVideoCodecH265) return DecodeH265(frame, length, out);
+  if (kind_ == CODEC_H264) return DecodeH264(frame, length, out);
+  if (kind_ == CODEC_H265) return DecodeH265(frame, length, out);
   return 0;
 }
 
@@ -110,7 +110,7 @@ int CVideoDecoder::DecodeH264(const uint8_t* frame, size_t length, DecodedPictur
           (height + 15) / 16 != h264_params_.height_mbs) {
         DeleteInstance(out);
         ClearContext();
-        if (!OpenCodec(kVideoCodecH264, RoundUp16(width), RoundUp16(height))) {
+        if (!OpenCodec(CODEC_H264, RoundUp16(width), RoundUp16(height))) {
           LogPrint(LOG_ERROR, stderr, "CVideoDecoder::Decode",
                    "cannot create an H.264 decoder for %dx%d", width, height);
           h264_params_ = {};
@@ -217,7 +217,7 @@ int CVideoDecoder::DecodeH265Nal(const uint8_t* part, size_t length, DecodedPict
       if (RoundUp16(width) != h265_params_.iMaxWidth ||
           RoundUp16(height) != h265_params_.iMaxHeight) {
         DeleteInstance(out);
-        if (!OpenCodec(kVideoCodecH265, width, height)) {
+        if (!OpenCodec(CODEC_H265, width, height)) {
           LogPrint(LOG_ERROR, stderr, "CVideoDecoder::Decode",
                    "cannot create an H.265 decoder for %dx%d", width, height);
           h265_params_ = {};

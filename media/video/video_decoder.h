@@ -12,13 +12,8 @@
 
 #include "codecs/video/h264_dec.h"
 #include "codecs/video/h265_dec.h"
+#include "media/av_types.h"
 #include "media/video/decoded_picture.h"
-
-// Media codec identifiers of the two decoded video codecs.
-enum : int {
-  kVideoCodecH264 = 1,
-  kVideoCodecH265 = 13,
-};
 
 class CVideoDecoder {
  public:

@@ -104,7 +104,7 @@ TEST(SpsReader, SkipsScalingListsOfAHighProfileSps) {
   // The rewritten frame is a valid stream: libavcodec and the wrapper decode it.
   ASSERT_EQ(ReferenceDecode({key}, false).size(), 1u);
   CVideoDecoder d;
-  d.FixCodec(kVideoCodecH264);
+  d.FixCodec(CODEC_H264);
   DecodedPicture pic;
   EXPECT_EQ(d.Decode(key.data(), key.size(), &pic), 1);
   EXPECT_EQ(d.H264Params().width_mbs, 22);
@@ -164,7 +164,7 @@ TEST(VideoDecoder, InstanceSizeFrom1080pParameterSets) {
     auto units = EncodeTestStream({false, 1920, 1080, 1});
     ASSERT_FALSE(units.empty());
     CVideoDecoder d;
-    d.FixCodec(kVideoCodecH264);
+    d.FixCodec(CODEC_H264);
     DecodedPicture pic;
     EXPECT_EQ(d.Decode(units[0].data(), units[0].size(), &pic), 1);
     EXPECT_EQ(d.H264Params().width_mbs, 120);
@@ -179,7 +179,7 @@ TEST(VideoDecoder, InstanceSizeFrom1080pParameterSets) {
     auto units = EncodeTestStream({true, 1920, 1080, 1});
     ASSERT_FALSE(units.empty());
     CVideoDecoder d;
-    d.FixCodec(kVideoCodecH265);
+    d.FixCodec(CODEC_H265);
     DecodedPicture pic;
     EXPECT_EQ(d.Decode(units[0].data(), units[0].size(), &pic), 1);
     EXPECT_EQ(d.H265Params().iMaxWidth, 1920);
@@ -194,7 +194,7 @@ TEST(VideoDecoder, InstanceSizeFrom1080pParameterSets) {
 TEST(VideoDecoder, RecreatedOnlyWhenTheRoundedSizeChanges) {
   for (bool hevc : {false, true}) {
     SCOPED_TRACE(hevc ? "h265" : "h264");
-    const int codec = hevc ? kVideoCodecH265 : kVideoCodecH264;
+    const int codec = hevc ? CODEC_H265 : CODEC_H264;
     // 640x360 and 640x368 round to the same 16-pixel size; 656x368 does not.
     auto a = EncodeTestStream({hevc, 640, 360, 1});
     auto b = EncodeTestStream({hevc, 640, 368, 1});
@@ -221,7 +221,7 @@ TEST(VideoDecoder, NothingBeforeTheFirstSequenceParameterSet) {
     auto units = EncodeTestStream({hevc, 176, 144, 6, 3});  // I P P I P P
     ASSERT_EQ(units.size(), 6u);
     CVideoDecDDraw dec(nullptr);
-    const int codec = hevc ? kVideoCodecH265 : kVideoCodecH264;
+    const int codec = hevc ? CODEC_H265 : CODEC_H264;
     for (int i : {1, 2}) {
       EXPECT_EQ(dec.DecodeAndShow(codec, units[i].data(), units[i].size(), 2), 0);
       DecodedPicture pic;
@@ -272,7 +272,7 @@ TEST(VideoDecoder, PicturesEqualLibavcodecsOwnDecode) {
     CVideoDecDDraw dec(window.get(), &factory);
     ASSERT_EQ(dec.RendererCount(), 1);
     for (const AccessUnit& u : units)
-      EXPECT_EQ(dec.DecodeAndShow(hevc ? kVideoCodecH265 : kVideoCodecH264, u.data(), u.size(), 2),
+      EXPECT_EQ(dec.DecodeAndShow(hevc ? CODEC_H265 : CODEC_H264, u.data(), u.size(), 2),
                 1);
     ASSERT_EQ(factory.renders.size(), 1u);
     EXPECT_EQ(factory.renders[0]->drawn, want);
@@ -284,21 +284,21 @@ TEST(VideoDecoder, CodecFixedByFirstFrame) {
   auto h264 = EncodeTestStream({false, 176, 144, 1});
   auto h265 = EncodeTestStream({true, 176, 144, 1});
   CVideoDecDDraw dec(nullptr);
-  EXPECT_EQ(dec.DecodeAndShow(kVideoCodecH264, h264[0].data(), h264[0].size(), 2), 1);
+  EXPECT_EQ(dec.DecodeAndShow(CODEC_H264, h264[0].data(), h264[0].size(), 2), 1);
   // An H.265 frame now goes down the H.264 path: it is not a valid H.264 SPS
   // frame, so it is refused or dropped, never decoded as H.265.
-  dec.DecodeAndShow(kVideoCodecH265, h265[0].data(), h265[0].size(), 2);
-  EXPECT_EQ(dec.Decoder().CodecKind(), kVideoCodecH264);
+  dec.DecodeAndShow(CODEC_H265, h265[0].data(), h265[0].size(), 2);
+  EXPECT_EQ(dec.Decoder().CodecKind(), CODEC_H264);
 
   CVideoDecDDraw jpeg(nullptr);
   EXPECT_EQ(jpeg.DecodeAndShow(12, h264[0].data(), h264[0].size(), 2), 0);
-  EXPECT_EQ(jpeg.DecodeAndShow(kVideoCodecH264, h264[0].data(), h264[0].size(), 2), 0);
+  EXPECT_EQ(jpeg.DecodeAndShow(CODEC_H264, h264[0].data(), h264[0].size(), 2), 0);
 }
 
 TEST(VideoDecoder, BrokenFramesAreErrorsNotCrashes) {
   for (bool hevc : {false, true}) {
     SCOPED_TRACE(hevc ? "h265" : "h264");
-    const int codec = hevc ? kVideoCodecH265 : kVideoCodecH264;
+    const int codec = hevc ? CODEC_H265 : CODEC_H264;
     auto units = EncodeTestStream({hevc, 176, 144, 4, 2});
     ASSERT_EQ(units.size(), 4u);
     CVideoDecDDraw dec(nullptr);
@@ -346,7 +346,7 @@ TEST(VideoDecDDraw, AtMostFiveWindowsNoDuplicatesNoDeadOnes) {
   EXPECT_EQ(dec.RendererCount(), 5);
 
   auto units = EncodeTestStream({false, 176, 144, 1});
-  EXPECT_EQ(dec.DecodeAndShow(kVideoCodecH264, units[0].data(), units[0].size(), 2), 1);
+  EXPECT_EQ(dec.DecodeAndShow(CODEC_H264, units[0].data(), units[0].size(), 2), 1);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(factory.renders[i]->drawn.size(), 1u);
 
   VideoRect r{10, 20, 110, 120};
@@ -357,7 +357,7 @@ TEST(VideoDecDDraw, AtMostFiveWindowsNoDuplicatesNoDeadOnes) {
   dec.DetachWindows();
   EXPECT_EQ(dec.RendererCount(), 0);
   EXPECT_EQ(w[0]->target, nullptr);  // the window no longer routes events
-  EXPECT_EQ(dec.DecodeAndShow(kVideoCodecH264, units[0].data(), units[0].size(), 2), 1);
+  EXPECT_EQ(dec.DecodeAndShow(CODEC_H264, units[0].data(), units[0].size(), 2), 1);
 }
 
 TEST(VideoDecDDraw, NoFactoryMeansNoWindows) {
