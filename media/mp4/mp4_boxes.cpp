@@ -278,7 +278,9 @@ void WriteStbl(ByteTable& b, const Mp4Track& t) {
   size_t box = BeginBox(b, "stbl");
   WriteStsd(b, t);
   WriteTableBox(b, "stts", t.time_table, 8);  /* decoding time to sample */
-  if (t.IsVideo()) WriteTableBox(b, "stss", t.sync_table, 4);  /* sync samples */
+  // Sync samples. Without the box every sample is a sync sample, which is
+  // what a JPEG track (no key flags) means; an empty box would say none is.
+  if (t.IsVideo() && t.sync_table.size() > 0) WriteTableBox(b, "stss", t.sync_table, 4);
   WriteTableBox(b, "stsc", t.chunk_table, 12);  /* sample to chunk */
   WriteStsz(b, t);
   WriteTableBox(b, "stco", t.offset_table, 4);  /* chunk offsets */

@@ -36,14 +36,10 @@ bool Seek(void* file, int64_t offset) { return ::lseek(Fd(file), offset, SEEK_SE
 
 bool Truncate(void* file, int64_t size) { return ::ftruncate(Fd(file), size) == 0; }
 
-bool Reserve(void* file, int64_t size) {
-#ifdef FALLOC_FL_KEEP_SIZE
-  return ::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, size) == 0;
-#else
-  (void)file;
-  (void)size;
-  return false;
-#endif
+int Reserve(void* file, int64_t size) {
+  if (::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, size) == 0) return MP4_RESERVED;
+  return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? MP4_RESERVE_NO_SPACE
+                                                              : MP4_RESERVE_UNSUPPORTED;
 }
 
 bool Close(void* file) {

@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+enum : int {
+  MP4_RESERVED = 0,
+  MP4_RESERVE_UNSUPPORTED = 1,
+  MP4_RESERVE_NO_SPACE = -1,
+};
+
 struct Mp4FileOps {
   // Creates or truncates `path` for writing ("wb"). Null on failure.
   void* (*open)(const char* path);
@@ -18,8 +24,9 @@ struct Mp4FileOps {
   // Cuts the file to `size` bytes (after a write that failed half-way).
   bool (*truncate)(void* file, int64_t size);
   // Keeps disk blocks up to `size` bytes without changing the file's length,
-  // so the closing boxes still fit when the disk fills. Best effort.
-  bool (*reserve)(void* file, int64_t size);
+  // so the closing boxes still fit when the disk fills. MP4_RESERVED,
+  // MP4_RESERVE_UNSUPPORTED (the file system cannot), or MP4_RESERVE_NO_SPACE.
+  int (*reserve)(void* file, int64_t size);
   // Closes; false when the last bytes could not be stored.
   bool (*close)(void* file);
 };

@@ -58,7 +58,8 @@ struct Mp4Writer {
   Mp4Track* chunk_track = nullptr;
 
   int64_t position = 0;        // end of the file: where the next sample goes
-  int64_t reserved_until = 0;  // blocks kept for the closing boxes, up to here
+  int64_t reserved_until = 0;  // disk blocks are kept up to here
+  bool reserve_unsupported = false;
   bool failed = false;         // a write failed: no more samples are taken
 };
 

@@ -124,18 +124,33 @@ bool TakeParamSets(Mp4Track* t, const uint8_t* d, size_t n, size_t first_nal) {
   return true;
 }
 
-// Keeps disk blocks for the closing boxes ahead of the samples (best effort).
-void ReserveForMoov(Mp4Writer* w) {
+// Before a sample goes to the file: are disk blocks kept for this sample and
+// for the closing boxes after it? They are kept in steps, ahead of the
+// samples; when the disk has no room for the next step the recording ends
+// here, and the closing boxes use the blocks already kept.
+bool RoomToClose(Mp4Writer* w, int64_t sample_bytes) {
+  if (w->reserve_unsupported) return true;
   int64_t tables = 0;
   for (int i = 0; i < w->track_count; i++) {
     const Mp4Track& t = *w->tracks[i];
     tables += int64_t(t.time_table.size() + t.chunk_table.size() + t.size_table.size() +
-                      t.offset_table.size() + t.sync_table.size() + 64);
+                      t.offset_table.size() + t.sync_table.size()) + 16;
   }
-  int64_t needed = w->position + tables + kMoovMarginBytes;
-  if (needed <= w->reserved_until) return;
-  w->reserved_until = needed + kReserveStep;
-  w->file_ops->reserve(w->file, w->reserved_until);
+  int64_t needed = w->position + sample_bytes + tables + kMoovMarginBytes;
+  if (needed <= w->reserved_until) return true;
+  int64_t ask = needed + kReserveStep;
+  int rc = w->file_ops->reserve(w->file, ask);
+  if (rc == MP4_RESERVE_NO_SPACE) {
+    ask = needed;  // the last bytes the disk has
+    rc = w->file_ops->reserve(w->file, ask);
+  }
+  if (rc == MP4_RESERVE_UNSUPPORTED) {
+    w->reserve_unsupported = true;  // a write error will end the recording instead
+    return true;
+  }
+  if (rc != MP4_RESERVED) return false;
+  w->reserved_until = ask;
+  return true;
 }
 
 // A write failed half-way: cut the partial bytes off and take no more samples,
@@ -221,7 +236,8 @@ int WriteFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t 
   }
   const uint32_t stored = prefix_size + body_size;
   const int64_t mdat_header = w->mdat_position == 0 ? 8 : 0;
-  if (w->position + mdat_header + stored > kMaxFileBytes) {
+  if (w->position + mdat_header + stored > kMaxFileBytes ||
+      !RoomToClose(w, mdat_header + stored)) {
     w->failed = true;
     return MP4_ERR_WRITE;
   }
@@ -257,8 +273,6 @@ int WriteFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t 
   t->samples_in_chunk++;
   t->sample_count++;
   if (t->IsAvc() && key) t->sync_table.Put32(t->sample_count);
-
-  ReserveForMoov(w);
   return MP4_OK;
 }
 
