@@ -203,13 +203,13 @@ TEST_P(HiVoiceModeTest, SpeechRoundTripsWithTheRatesQuality) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HiVoiceModeTest,
-                         ::testing::Values(ModeCase{HI_VOICE_MODE_G711A, 160, 30},
-                                           ModeCase{HI_VOICE_MODE_G711U, 160, 30},
-                                           ModeCase{HI_VOICE_MODE_DVI4, 84, 18},
-                                           ModeCase{HI_VOICE_MODE_G726_16K, 40, 6},
-                                           ModeCase{HI_VOICE_MODE_G726_24K, 60, 12},
-                                           ModeCase{HI_VOICE_MODE_G726_32K, 80, 18},
-                                           ModeCase{HI_VOICE_MODE_G726_40K, 100, 24}));
+                         ::testing::Values(ModeCase{HI_VOICE_MODE_G711A, 160, 34},
+                                           ModeCase{HI_VOICE_MODE_G711U, 160, 34},
+                                           ModeCase{HI_VOICE_MODE_DVI4, 84, 22},
+                                           ModeCase{HI_VOICE_MODE_G726_16K, 40, 15},
+                                           ModeCase{HI_VOICE_MODE_G726_24K, 60, 22},
+                                           ModeCase{HI_VOICE_MODE_G726_32K, 80, 29},
+                                           ModeCase{HI_VOICE_MODE_G726_40K, 100, 34}));
 
 TEST(HiVoiceTest, HigherRatesSoundBetter) {
   std::vector<int16_t> pcm = SpeechLike(8000);
@@ -227,7 +227,7 @@ TEST(HiVoiceTest, HigherRatesSoundBetter) {
       out.insert(out.end(), samples, samples + count);
     }
     double snr = SnrDb(pcm, out);
-    EXPECT_GT(snr, last + 3) << "mode " << mode;
+    EXPECT_GT(snr, last + 4) << "mode " << mode;  // about 6 dB per added bit
     last = snr;
   }
 }
