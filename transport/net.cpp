@@ -2,15 +2,18 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "transport/p2p_api.h"
 
@@ -185,6 +188,15 @@ int RecvMessage(int fd, Message* message, uint32_t max_payload, Clock::time_poin
   message->channel = header.channel;
   message->payload.resize(header.length);
   return header.length ? RecvExact(fd, message->payload.data(), header.length, deadline, cancel) : 0;
+}
+
+bool WaitUntilAcknowledged(int fd, Clock::time_point deadline) {
+  for (;;) {
+    int unacknowledged = 0;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged <= 0) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 sockaddr_in PeerAddress(int fd) {

@@ -87,6 +87,13 @@ int SendMessage(int fd, Frame type, const std::vector<uint8_t>& payload, Clock::
 int RecvMessage(int fd, Message* message, uint32_t max_payload, Clock::time_point deadline,
                 const CancelToken* cancel);
 
+// Waits (bounded) until the peer has acknowledged every byte (and the FIN)
+// written to `fd`. Closing a socket that still holds unread input resets the
+// connection, and a reset throws away what was not yet delivered; waiting
+// for the acknowledgement first (while the input keeps being consumed) makes
+// a close lose nothing. True when all was acknowledged.
+bool WaitUntilAcknowledged(int fd, Clock::time_point deadline);
+
 sockaddr_in PeerAddress(int fd);
 sockaddr_in LocalAddress(int fd);
 std::string AddressText(const sockaddr_in& address);  // "1.2.3.4:5678"

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -24,18 +25,18 @@ struct Direction {
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
-// Moves what it can; false when a side failed.
-bool Pump(Direction& d, short from_events, short to_events, Clock::time_point* last_traffic) {
+// Moves what it can. A side that resets counts as ended: what it sent before
+// is still forwarded. A side that cannot be written to ends the direction.
+void Pump(Direction& d, short from_events, short to_events, Clock::time_point* last_traffic) {
+  if (d.done) return;
   if (d.length == 0 && !d.eof && from_events) {
     ssize_t n = recv(d.from, d.buffer.data(), d.buffer.size(), 0);
     if (n > 0) {
       d.length = static_cast<size_t>(n);
       d.offset = 0;
       *last_traffic = Clock::now();
-    } else if (n == 0) {
+    } else if (n == 0 || !WouldBlock()) {
       d.eof = true;
-    } else if (!WouldBlock()) {
-      return false;
     }
   }
   if (d.length > 0 && to_events) {
@@ -44,14 +45,30 @@ bool Pump(Direction& d, short from_events, short to_events, Clock::time_point* l
       d.offset += static_cast<size_t>(n);
       if (d.offset == d.length) d.length = d.offset = 0;
     } else if (n < 0 && !WouldBlock()) {
-      return false;
+      d.length = d.offset = 0;
+      d.eof = true;
     }
   }
-  if (d.eof && d.length == 0 && !d.done) {
+  if (d.eof && d.length == 0) {
     shutdown(d.to, SHUT_WR);
     d.done = true;
   }
-  return true;
+}
+
+// Before the sockets are closed: consume (and drop) late input and wait for
+// both peers to acknowledge what was forwarded to them.
+void FinishRelay(int a, int b, const CancelToken& stop) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(kRelayLingerMs);
+  char scratch[4096];
+  for (int fd : {a, b}) {
+    while (Clock::now() < deadline && !stop.cancelled()) {
+      while (recv(a, scratch, sizeof scratch, 0) > 0) {
+      }
+      while (recv(b, scratch, sizeof scratch, 0) > 0) {
+      }
+      if (WaitUntilAcknowledged(fd, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)))) break;
+    }
+  }
 }
 
 }  // namespace
@@ -82,14 +99,15 @@ void RunRelay(int a, int b, const CancelToken& stop) {
     for (int i = 0; i < 2; ++i) {
       short in = in_at[i] >= 0 ? fds[in_at[i]].revents : 0;
       short out = out_at[i] >= 0 ? fds[out_at[i]].revents : 0;
-      if (!Pump(dirs[i], in, out, &last_traffic)) return;
+      Pump(dirs[i], in, out, &last_traffic);
     }
-    if (dirs[0].done && dirs[1].done) return;
     auto now = Clock::now();
+    if (dirs[0].done && dirs[1].done) break;
     if ((dirs[0].done || dirs[1].done) && linger_until == Clock::time_point::max())
       linger_until = now + std::chrono::milliseconds(kRelayLingerMs);
-    if (now > linger_until || now - last_traffic > std::chrono::seconds(kRelayIdleLimitSec)) return;
+    if (now > linger_until || now - last_traffic > std::chrono::seconds(kRelayIdleLimitSec)) break;
   }
+  FinishRelay(a, b, stop);
 }
 
 }  // namespace p2p

@@ -406,14 +406,24 @@ void Session::Close() {
   std::lock_guard close_lock(close_mu_);
   if (closed_) return;
   closed_ = true;
+  auto deadline = Clock::now() + std::chrono::milliseconds(kCloseFlushMs);
+  bool close_sent = false;
   {
     std::unique_lock lock(mu_);
     if (error_ == 0 && !stop_ && !silent_ && writer_.joinable()) {
       close_requested_ = true;
       writer_wake_.notify_all();
-      state_changed_.wait_for(lock, std::chrono::milliseconds(kCloseFlushMs),
-                              [this] { return close_sent_ || error_ != 0; });
+      state_changed_.wait_until(lock, deadline, [this] { return close_sent_ || error_ != 0; });
+      close_sent = close_sent_;
     }
+  }
+  if (close_sent) {
+    // The reader keeps consuming the peer's last pings and credits meanwhile.
+    shutdown(params_.fd.get(), SHUT_WR);
+    WaitUntilAcknowledged(params_.fd.get(), deadline);
+  }
+  {
+    std::lock_guard lock(mu_);
     local_closed_ = true;
     stop_ = true;
     stop_flag_ = true;

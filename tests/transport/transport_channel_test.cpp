@@ -164,17 +164,38 @@ TEST_F(ChannelTest, CloseFromTheViewerReachesTheDevice) {
   EXPECT_EQ(P2pClose(viewer_), P2P_ERROR_INVALID_SESSION_HANDLE);  // twice is harmless
 }
 
-TEST_F(ChannelTest, CloseFromTheDeviceDeliversWhatWasQueued) {
-  std::vector<char> tail = Pattern(300 * 1024, 2);
-  ASSERT_EQ(P2pWrite(dev_, 2, tail.data(), static_cast<int>(tail.size())), static_cast<int>(tail.size()));
-  ASSERT_EQ(P2pClose(dev_), 0);
-  std::vector<char> got(tail.size());
-  ASSERT_EQ(ReadAll(viewer_, 2, got.data(), static_cast<int>(got.size())), 0);
-  EXPECT_TRUE(got == tail);
-  char buffer[8];
-  int size = 8;
-  EXPECT_EQ(P2pRead(viewer_, 2, buffer, &size, 3000), P2P_ERROR_SESSION_CLOSED_REMOTE);
-  EXPECT_EQ(P2pCheck(viewer_, nullptr), P2P_ERROR_SESSION_CLOSED_REMOTE);
+TEST_F(TransportTest, CloseDeliversWhatWasQueued) {
+  // Either side writes and closes at once; the other reads everything, then -12.
+  struct Case {
+    const char* name;
+    uint8_t flags;
+    bool device_closes;
+  };
+  const Case cases[] = {{"device, direct", 0x08, true},
+                        {"device, relayed", P2P_CONNECT_RELAY_ONLY, true},
+                        {"viewer, direct", 0x08, false},
+                        {"viewer, relayed", P2P_CONNECT_RELAY_ONLY, false}};
+  TestDevice device;
+  OpenDevice({}, &device);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int viewer, dev;
+    ConnectPair(device, kId, c.flags, &viewer, &dev);
+    int writer = c.device_closes ? dev : viewer;
+    int reader = c.device_closes ? viewer : dev;
+    ASSERT_EQ(P2pWrite(reader, 0, "ping", 4), 4);  // input the closing side leaves unread
+    std::vector<char> tail = Pattern(300 * 1024, 2);
+    ASSERT_EQ(P2pWrite(writer, 2, tail.data(), static_cast<int>(tail.size())), static_cast<int>(tail.size()));
+    ASSERT_EQ(P2pClose(writer), 0);
+    std::vector<char> got(tail.size());
+    ASSERT_EQ(ReadAll(reader, 2, got.data(), static_cast<int>(got.size())), 0);
+    EXPECT_TRUE(got == tail);
+    char buffer[8];
+    int size = 8;
+    EXPECT_EQ(P2pRead(reader, 2, buffer, &size, 3000), P2P_ERROR_SESSION_CLOSED_REMOTE);
+    EXPECT_EQ(P2pCheck(reader, nullptr), P2P_ERROR_SESSION_CLOSED_REMOTE);
+    P2pClose(reader);
+  }
 }
 
 TEST_F(ChannelTest, CloseWakesCallsBlockedOnTheSession) {
