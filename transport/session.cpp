@@ -21,9 +21,23 @@ constexpr size_t kReaderBufferBytes = 4 * (kMaxDataFrameBytes + kFrameHeaderByte
 constexpr size_t kMaxBatchBytes = 256 * 1024;
 // How often the threads look at the clock and the stop flag while idle.
 constexpr int kThreadTickMs = 100;
+// Small payloads are appended to the last queued chunk up to this size, so
+// that many tiny frames or writes cost no more memory than their bytes.
+constexpr size_t kCoalesceBytes = 16 * 1024;
 // Accepted range of the peer's announced receive window.
 constexpr uint32_t kMinPeerWindow = 4 * 1024;
 constexpr uint32_t kMaxPeerWindow = 16 * 1024 * 1024;
+
+void AppendChunk(std::deque<std::vector<char>>* chunks, const char* data, size_t size) {
+  if (!chunks->empty() && chunks->back().size() + size <= kCoalesceBytes) {
+    chunks->back().insert(chunks->back().end(), data, data + size);
+    return;
+  }
+  std::vector<char> chunk;
+  chunk.reserve(std::max(size, kCoalesceBytes / 4));
+  chunk.insert(chunk.end(), data, data + size);
+  chunks->push_back(std::move(chunk));
+}
 
 void AppendHeader(std::vector<char>* out, Frame type, uint8_t channel, uint32_t length) {
   uint8_t raw[kFrameHeaderBytes];
@@ -144,7 +158,7 @@ bool Session::HandleFrameLocked(const FrameHeader& header, const char* payload) 
       uint64_t outstanding = uint64_t{c.received_bytes} + c.taken_since_credit + c.credit_to_send;
       if (outstanding + header.length > kChannelWindowBytes) return false;  // the peer ignored our window
       if (header.length == 0) return true;
-      c.received.emplace_back(payload, payload + header.length);
+      AppendChunk(&c.received, payload, header.length);
       c.received_bytes += header.length;
       c.readable.notify_all();
       return true;
@@ -358,7 +372,7 @@ int Session::Write(uint8_t channel, const char* data, int size) {
       continue;
     }
     size_t n = std::min(room, total - sent);
-    c.queued.emplace_back(data + sent, data + sent + n);
+    AppendChunk(&c.queued, data + sent, n);
     c.queued_bytes += n;
     sent += n;
     writer_wake_.notify_one();
