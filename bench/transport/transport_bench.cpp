@@ -142,9 +142,10 @@ void BenchVideo(const std::vector<std::pair<int, int>>& sessions, const char* la
   std::vector<double> all;
   for (auto& d : delays) all.insert(all.end(), d.begin(), d.end());
   Stats st = Summarise(all);
-  printf("video %-8s  4 x 4 Mbit/s, %zu frames: delay per frame median %.3f ms, mean %.3f ms, p99 %.3f ms, max %.3f ms "
-         "(target < 1 ms)\n",
-         label, all.size(), st.median, st.mean, st.p99, st.max);
+  double under = 100.0 * std::count_if(all.begin(), all.end(), [](double d) { return d < 1.0; }) / all.size();
+  printf("video %-8s  4 x 4 Mbit/s, %zu frames: delay per frame median %.3f ms, mean %.3f ms, p99 %.3f ms, max %.3f ms, "
+         "%.1f%% under 1 ms (target < 1 ms)\n",
+         label, all.size(), st.median, st.mean, st.p99, st.max, under);
 }
 
 }  // namespace
