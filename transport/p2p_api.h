@@ -28,6 +28,7 @@ enum : int {
   P2P_ERROR_FAIL_TO_RESOLVE_NAME = -7,
   P2P_ERROR_INVALID_PREFIX = -8,
   P2P_ERROR_NO_RELAY_SERVER_AVAILABLE = -10,
+  P2P_ERROR_INVALID_SESSION_HANDLE = -11,  // no such session (never opened, or closed)
   P2P_ERROR_SESSION_CLOSED_REMOTE = -12,
   P2P_ERROR_SESSION_CLOSED_TIMEOUT = -13,
   P2P_ERROR_LISTEN_BREAK = -16,
@@ -39,6 +40,15 @@ enum : int {
 };
 
 inline constexpr int kP2pChannelCount = 8;
+
+// Connect flags (one byte). Bits not listed are reserved: they are handed to
+// the device (P2pDeviceAccept) and otherwise ignored. transport/README.md has
+// what the viewer's usual values (0x08, 0x1E, 0x7E, 0x7D) amount to.
+enum : uint8_t {
+  P2P_CONNECT_DIRECT_ONLY = 0x01,  // never fall back to the relay (LAN / direct only)
+  P2P_CONNECT_WAKE_UP = 0x04,      // wake a sleeping low-power device first
+  P2P_CONNECT_RELAY_ONLY = 0x80,   // skip the direct attempt, go through the relay
+};
 
 // What P2pCheck reports about a session. The layout is fixed: the remote
 // IPv4 address sits at byte 4 (port at 6, address at 8) and the mode byte at 81.
@@ -98,33 +108,42 @@ int P2pCheck(int session, P2pSessionInfo* info);
 int P2pRead(int session, uint8_t channel, char* buffer, int* size, uint32_t timeout_ms);
 
 // Queues `size` bytes on `channel`. Returns the bytes queued or an error.
+// The channel's send queue is bounded (README.md): while it is full the call
+// waits for the peer to read; P2pCheckBuffer tells how full it is.
 int P2pWrite(int session, uint8_t channel, const char* data, int size);
 
 // `*write_size`: bytes queued on `channel` and not yet sent; `*read_size`
 // (when not null): bytes received and not yet read.
 int P2pCheckBuffer(int session, uint8_t channel, uint32_t* write_size, uint32_t* read_size);
 
-// Closes the session (either side). Reads on it end with an error.
+// Closes the session (either side): sends what is still queued (waiting at
+// most a second), tells the peer, and frees the session. Calls blocked on it
+// in other threads return -20; later calls with the id return -11.
 int P2pClose(int session);
 
 // Makes every P2pConnect in progress return promptly with -19.
 int P2pConnectBreak();
 
-// Closes every session and stops the library's threads.
+// Breaks pending connects and closes every session made by P2pConnect.
 int P2pDeInitialize();
 
 // --- device side -----------------------------------------------------------
+// A device does not need P2pInitialize; P2pDeInitialize leaves devices alone.
 
 struct P2pDeviceConfig {
   const char* device_id;   // e.g. "ZRVX-000123-ABCDE"
   const char* init_string; // the server(s) to log in to
   int max_sessions;        // sessions beyond this are refused with -17
   int direct_reachable;    // 0: the device cannot be reached directly (relay only)
-  int keep_alive_sec;      // session keep-alive; 0 = the default
+  int keep_alive_sec;      // session keep-alive; 0 = the viewer's SessAliveSec
+  int start_asleep;        // low-power device: starts asleep (see P2pDeviceSetAwake)
 };
 
-// Logs the device in to the P2P server (and keeps it logged in) and opens its
-// listening socket. Returns a device handle (>= 0) or an error code.
+// Logs the device in to the P2P server (and keeps it logged in, logging in
+// again when the server goes away) and opens its listening socket. Waits for
+// the first login answer (a few seconds at most). Returns a device handle
+// (>= 0) or an error code: -4 malformed id, -8 prefix refused by the server,
+// -5 bad config. An unreachable server is not an error: the device keeps trying.
 int P2pDeviceOpen(const P2pDeviceConfig* config);
 
 // Waits up to `timeout_ms` for the next session. Returns the session id (>= 0),
@@ -132,8 +151,30 @@ int P2pDeviceOpen(const P2pDeviceConfig* config);
 // the viewer's connect flags.
 int P2pDeviceAccept(int device, uint32_t timeout_ms, uint8_t* flags);
 
-// Makes a pending P2pDeviceAccept return -16.
+// Makes a pending P2pDeviceAccept (and P2pDeviceWaitWakeup) return -16.
 int P2pDeviceBreak(int device);
 
-// Logs the device out and closes its sessions.
+// Logs the device out and closes its sessions. Safe to call twice.
 int P2pDeviceClose(int device);
+
+// Low-power devices: a sleeping device stays logged in but is reported to
+// viewers as off line (-6) unless they connect with P2P_CONNECT_WAKE_UP; then
+// the server sends the device a wake-up request and holds the connect until
+// the device reports itself awake (or a few seconds pass: -3).
+// Returns 0 when a wake-up request arrived, -3 on time-out, -16 after
+// P2pDeviceBreak. Requests that arrive while nobody waits are remembered (one).
+int P2pDeviceWaitWakeup(int device, uint32_t timeout_ms);
+
+// Tells the server that the device is awake (1) or asleep (0).
+int P2pDeviceSetAwake(int device, int awake);
+
+// --- fault injection (simulated devices and tests) ---------------------------
+
+// Makes the session stop all socket I/O (1) as a hung peer would, so that the
+// other side sees no keep-alive; 0 resumes. Works on either side.
+int P2pSessionSetSilent(int session, int silent);
+
+// While `blocked` is 1, the device drops every direct connection at once (as
+// a firewall in front of it would), though it still claims to be reachable:
+// viewers fall back to the relay.
+int P2pDeviceBlockDirect(int device, int blocked);
