@@ -127,7 +127,10 @@ void ParseFeature(const cJSON* feature, DeviceCaps* caps) {
   // The lens count first: single-string masks cover the lenses counted here.
   ParseLensCount(feature, caps);
   if (const char* zoom = NonEmptyStringMember(feature, "Cap-Zoom")) {
-    if (!ParseZoomDescription(zoom, &caps->zoom)) memset(&caps->zoom, 0, sizeof caps->zoom);
+    if (!ParseZoomDescription(zoom, &caps->zoom)) {
+      caps->zoom = ZoomDescription{};  // inconsistent: all zero, the lens count too
+      caps->zoom.lens_count = 0;
+    }
   }
   ParsePtz(feature, caps);
   caps->auto_tracking = ParseLensMask(feature, "AutoTracking", caps->lens_count);
