@@ -1,0 +1,106 @@
+// zorvix-sim: the simulated cloud in one process. Starts every service of the
+// table below on loopback, prints one line "ready {json}" on standard output
+// once all of them listen, and runs until SIGINT or SIGTERM.
+//
+//   zorvix-sim [--scenario FILE] [--host ADDR] [--port N]
+//
+// Without --scenario the built-in demo world is used (sim/scenarios/demo.json).
+#include <signal.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/account/account_service.h"
+#include "sim/scenario/scenario.h"
+#include "sim/scenario/sim_service.h"
+
+namespace {
+
+// The services of the simulated world, started in this order and stopped in
+// the reverse order. A new service is one more line.
+const SimServiceFactory kServices[] = {
+    MakeAccountSimService,  // discovery, sign-in, devices, cloud records: --port (18480)
+};
+
+void Usage() {
+  fprintf(stderr,
+          "usage: zorvix-sim [--scenario FILE] [--host ADDR] [--port N]\n"
+          "  --scenario FILE  the world to simulate (default: the built-in demo)\n"
+          "  --host ADDR      listening address (default 127.0.0.1)\n"
+          "  --port N         account service port (default 18480, 0 = any free port)\n");
+}
+
+bool ParsePort(const char* text, int* out) {
+  char* end = nullptr;
+  long v = strtol(text, &end, 10);
+  if (!*text || *end || v < 0 || v > 65535) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimOptions options;
+  std::string scenario_file;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool has_value = i + 1 < argc;
+    if (a == "--scenario" && has_value) scenario_file = argv[++i];
+    else if (a == "--host" && has_value) options.host = argv[++i];
+    else if (a == "--port" && has_value) {
+      if (!ParsePort(argv[++i], &options.account_port)) { Usage(); return 2; }
+    } else if (a == "-h" || a == "--help") { Usage(); return 0; }
+    else { Usage(); return 2; }
+  }
+
+  // Block the stop signals before any thread starts, so only sigwait sees them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  Scenario scenario;
+  std::string error;
+  int64_t now = static_cast<int64_t>(time(nullptr));
+  bool loaded = scenario_file.empty() ? ParseScenario(DemoScenarioText(), now, &scenario, &error)
+                                      : LoadScenarioFile(scenario_file, now, &scenario, &error);
+  if (!loaded) {
+    fprintf(stderr, "zorvix-sim: %s\n", error.c_str());
+    return 1;
+  }
+
+  std::vector<std::unique_ptr<ISimService>> running;
+  auto stop_all = [&running] {
+    for (auto it = running.rbegin(); it != running.rend(); ++it) (*it)->Stop();
+    running.clear();
+  };
+  for (SimServiceFactory make : kServices) {
+    std::unique_ptr<ISimService> service = make(options, scenario);
+    if (!service->Start(&error)) {
+      fprintf(stderr, "zorvix-sim: %s service: %s\n", service->Name(), error.c_str());
+      stop_all();
+      return 1;
+    }
+    running.push_back(std::move(service));
+  }
+
+  cJSON* ready = cJSON_CreateObject();
+  for (const auto& service : running) service->Describe(ready);
+  char* text = cJSON_PrintUnformatted(ready);
+  printf("ready %s\n", text ? text : "{}");
+  fflush(stdout);
+  cJSON_free(text);
+  cJSON_Delete(ready);
+
+  int sig = 0;
+  sigwait(&stop_signals, &sig);
+  stop_all();
+  return 0;
+}
