@@ -129,3 +129,21 @@ std::string DefaultP2pInitString() {
   ParseHostPort(kSimP2pServer, &server);
   return MakeInitString({server});
 }
+
+bool ParseServerList(const std::string& text, std::vector<P2pServerAddress>* servers) {
+  if (ParseInitString(text, servers)) return true;
+  std::vector<P2pServerAddress> parsed;
+  size_t at = 0;
+  for (;;) {
+    size_t comma = text.find(',', at);
+    P2pServerAddress address;
+    if (!ParseHostPort(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), &address))
+      return false;
+    parsed.push_back(address);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (parsed.size() > kMaxServers) return false;
+  if (servers) *servers = std::move(parsed);
+  return true;
+}

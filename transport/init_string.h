@@ -22,3 +22,7 @@ std::string DefaultP2pInitString();
 
 // Parses "host:port" (port 1-65535); false when it is not one.
 bool ParseHostPort(const std::string& text, P2pServerAddress* address);
+
+// A server list as the callers give it: an init string, or "host:port" items
+// separated by commas. False when it is neither.
+bool ParseServerList(const std::string& text, std::vector<P2pServerAddress>* servers);

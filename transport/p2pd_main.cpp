@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include <pthread.h>
 
+#include "app/log.h"
 #include "transport/init_string.h"
 #include "transport/p2p_server.h"
 
 namespace {
-
-volatile sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
   fprintf(stderr,
@@ -67,10 +65,13 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     bool has_value = i + 1 < argc;
     if (arg == "--listen" && has_value) {
+      // Port 0 (an ephemeral port) is allowed here.
+      std::string listen = argv[++i];
+      bool ephemeral = listen.size() > 2 && listen.compare(listen.size() - 2, 2, ":0") == 0;
       P2pServerAddress address;
-      if (!ParseHostPort(argv[++i], &address)) return Usage();
+      if (!ParseHostPort(ephemeral ? listen.substr(0, listen.size() - 1) + "1" : listen, &address)) return Usage();
       options.host = address.host;
-      options.port = address.port;
+      options.port = ephemeral ? 0 : address.port;
     } else if (arg == "--prefix" && has_value) {
       options.accepted_prefixes.push_back(argv[++i]);
     } else if (arg == "--offline-after" && has_value) {
@@ -83,9 +84,14 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
+  // Block the stop signals before any thread starts, then wait for one.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  LogInit(LOG_TO_CONSOLE, nullptr, 0);
   P2pServer server;
   std::string error;
   if (!server.Start(options, &error)) {
@@ -94,7 +100,8 @@ int main(int argc, char** argv) {
   }
   printf("zorvix-p2pd: listening on %s:%d\n", options.host.c_str(), server.port());
   fflush(stdout);
-  while (!g_stop) pause();
+  int received = 0;
+  sigwait(&stop_signals, &received);
   server.Stop();
   return 0;
 }
