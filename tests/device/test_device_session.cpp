@@ -346,8 +346,15 @@ TEST(DeviceSession, OperationsWithoutSession) {
   EXPECT_FALSE(IsSessionAlive(nullptr));
 }
 
-DeviceTime DayStart() { return DeviceTimeFromSeconds(1710460800); }  // 2024-03-15 (UTC)
-DeviceTime DayEnd() { return DeviceTimeFromSeconds(1710460800 + 86400); }
+// 2024-03-15, local time.
+DeviceTime DayStart() {
+  DeviceTime t;
+  t.year = 2024;
+  t.month = 3;
+  t.day = 15;
+  return DeviceTimeFromSeconds(SecondsFromDeviceTime(t));
+}
+DeviceTime DayEnd() { return DeviceTimeFromSeconds(SecondsFromDeviceTime(DayStart()) + 86399); }
 
 TEST(DeviceSession, SdRecordListPackets) {
   const struct {
@@ -379,7 +386,7 @@ TEST(DeviceSession, SdRecordListPackets) {
     ASSERT_EQ(static_cast<int>(records.size()), k.expected);
     if (k.expected > 0) {
       EXPECT_EQ(r, 0);
-      EXPECT_EQ(SecondsFromDeviceTime(records[0].start), 1710460800);
+      EXPECT_EQ(SecondsFromDeviceTime(records[0].start), SecondsFromDeviceTime(DayStart()));
       EXPECT_GE(records[0].duration_sec, 2u);
     }
     int lens = -1;
@@ -441,11 +448,14 @@ TEST(DeviceSession, ConnectErrors) {
   SimCameraFaults offline;
   offline.offline = true;
   camera->SetFaults(offline);
+  int result = 0;
   EXPECT_TRUE(Eventually([&] {
-    return ZorvixConnect(nullptr, config.p2p_id.c_str(), config.password.c_str(), &session,
-                         0x08) < 0;
+    result = ZorvixConnect(nullptr, config.p2p_id.c_str(), config.password.c_str(), &session, 0x08);
+    CloseP2pSession(&session);  // connected before the camera left
+    return result < 0;
   }));
-  EXPECT_FALSE(session);
+  // Seen moments ago, so the server reports a time-out rather than "never seen".
+  EXPECT_TRUE(result == DEV_ERR_TIMEOUT || result == DEV_ERR_OFFLINE) << result;
 }
 
 }  // namespace
