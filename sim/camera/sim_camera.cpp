@@ -107,6 +107,7 @@ bool SimCamera::OpenDevice(std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
   device_ = device;
   state_.awake = !low_power;
+  state_.logged_in = true;
   return true;
 }
 
@@ -116,6 +117,7 @@ void SimCamera::CloseDevice() {
     std::lock_guard<std::mutex> lock(mutex_);
     device = device_;
     device_ = -1;
+    state_.logged_in = false;
   }
   if (device >= 0) P2pDeviceClose(device);
 }

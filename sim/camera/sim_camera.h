@@ -34,6 +34,7 @@ struct SimCameraState {
   int auth_refused = 0;
   uint8_t last_connect_flags = 0;
   bool awake = true;        // low-power cameras: not asleep
+  bool logged_in = false;   // logged in to the P2P server
 };
 
 class SimCamera {

@@ -448,12 +448,10 @@ TEST(DeviceSession, ConnectErrors) {
   SimCameraFaults offline;
   offline.offline = true;
   camera->SetFaults(offline);
-  int result = 0;
-  EXPECT_TRUE(Eventually([&] {
-    result = ZorvixConnect(nullptr, config.p2p_id.c_str(), config.password.c_str(), &session, 0x08);
-    CloseP2pSession(&session);  // connected before the camera left
-    return result < 0;
-  }));
+  ASSERT_TRUE(Eventually([&] { return !camera->state().logged_in; }));
+  int result =
+      ZorvixConnect(nullptr, config.p2p_id.c_str(), config.password.c_str(), &session, 0x08);
+  EXPECT_FALSE(session);
   // Seen moments ago, so the server reports a time-out rather than "never seen".
   EXPECT_TRUE(result == DEV_ERR_TIMEOUT || result == DEV_ERR_OFFLINE) << result;
 }
