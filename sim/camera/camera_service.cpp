@@ -81,12 +81,13 @@ class CameraSimService : public ISimService {
       }
       cameras_.push_back(std::move(camera));
     }
-    LogPrint(LOG_MILESTONE, stdout, "CameraSimService::Start", "P2P server on %s:%d, %zu camera(s)\n",
+    LogPrint(LOG_MILESTONE, stderr, "CameraSimService::Start", "P2P server on %s:%d, %zu camera(s)\n",
              options_.host.c_str(), server_.port(), cameras_.size());
     return true;
   }
 
   void Stop() override {
+    for (auto& camera : cameras_) camera->RequestStop();
     for (auto& camera : cameras_) camera->Stop();
     cameras_.clear();
     server_.Stop();

@@ -64,12 +64,16 @@ bool SimCamera::Start(const std::string& init_string, std::string* error) {
   return true;
 }
 
-void SimCamera::Stop() {
+void SimCamera::RequestStop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     running_ = false;
   }
   stop_cv_.notify_all();
+}
+
+void SimCamera::Stop() {
+  RequestStop();
   if (control_.joinable()) control_.join();
 }
 
@@ -178,7 +182,7 @@ void SimCamera::ControlLoop() {
         state_.last_connect_flags = flags;
         sessions_.push_back(std::move(session));
       }
-      LogPrint(LOG_DETAIL, stdout, "SimCamera::ControlLoop", "%s: session %d, flags 0x%x\n",
+      LogPrint(LOG_DETAIL, stderr, "SimCamera::ControlLoop", "%s: session %d, flags 0x%x\n",
                config_.p2p_id.c_str(), sid, flags);
       raw->thread = std::thread(&SimCamera::RunSession, this, raw);
     }
@@ -237,7 +241,7 @@ void SimCamera::RunSession(Session* s) {
       s->silent = f.silent;
     }
     if (f.close_after_sec > 0 && SecondsSince(s->opened) >= f.close_after_sec) {
-      LogPrint(LOG_DETAIL, stdout, "SimCamera::RunSession", "%s: closing session %d after %d s\n",
+      LogPrint(LOG_DETAIL, stderr, "SimCamera::RunSession", "%s: closing session %d after %d s\n",
                config_.p2p_id.c_str(), s->sid, f.close_after_sec);
       return false;
     }
@@ -399,7 +403,7 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
       if (b[0] == PTZ_RIGHT) st.pan++;
       break;
     default:
-      LogPrint(LOG_DETAIL, stdout, "SimCamera::HandleCommand", "%s: unknown command 0x%x\n",
+      LogPrint(LOG_DETAIL, stderr, "SimCamera::HandleCommand", "%s: unknown command 0x%x\n",
                config_.p2p_id.c_str(), code);
       break;
   }

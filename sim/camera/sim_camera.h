@@ -51,6 +51,10 @@ class SimCamera {
   // Logs out and ends every session and thread. Safe twice.
   void Stop();
 
+  // Tells the threads to end without waiting for them (Stop waits), so that
+  // many cameras can be stopped at once.
+  void RequestStop();
+
   void SetFaults(const SimCameraFaults& faults);
   SimCameraFaults faults() const;
   SimCameraState state() const;
