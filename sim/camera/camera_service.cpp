@@ -40,6 +40,8 @@ SimCameraFaults FaultsFrom(const cJSON* f) {
   faults.close_after_sec = static_cast<int>(Number(f, "close_after_sec", 0));
   faults.silent = Flag(f, "silent");
   faults.sd_announced_total = Number(f, "sd_announced_total", -1);
+  faults.reject_code = static_cast<uint32_t>(Number(f, "reject_code", 0));
+  faults.reject_result = static_cast<int32_t>(Number(f, "reject_result", 1));
   return faults;
 }
 

@@ -11,7 +11,8 @@
 //                     "device_kind", "max_sessions", "direct", "sd_records_per_day",
 //                     "faults": {"refuse_auth", "answer_delay_ms", "delay_only_code",
 //                                "drop_answers", "unsolicited_frames", "close_after_sec",
-//                                "silent", "sd_announced_total"}}
+//                                "silent", "sd_announced_total", "reject_code",
+//                                "reject_result"}}
 #pragma once
 
 #include <memory>

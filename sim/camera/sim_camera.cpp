@@ -308,9 +308,17 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
   if (b.size() < 64) b.resize(64, 0);
   const uint32_t answer_code = code | 1;  // answers carry the request code with bit 0 set
 
+  const SimCameraFaults f = faults();
+  if (f.reject_code != 0 && f.reject_code == code) {
+    uint8_t generic[kGenericAnswerSize];
+    PutU32LE(generic, code);
+    PutU32LE(generic + 4, static_cast<uint32_t>(f.reject_result));
+    SendAnswer(s, code, CMD_GENERIC_ANSWER, generic, sizeof generic);
+    return;
+  }
+
   if (code == CMD_AUTHENTICATE) {
-    bool refuse = faults().refuse_auth;
-    bool ok = !refuse && PasswordAccepted(config_, b.data() + 8, static_cast<uint64_t>(time(nullptr)));
+    bool ok = !f.refuse_auth && PasswordAccepted(config_, b.data() + 8, static_cast<uint64_t>(time(nullptr)));
     s->authenticated = ok;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -359,7 +367,7 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
       std::vector<SdRecord> records = BuildSdRecords(config_.sd_records_per_day,
                                                      GetDeviceTime(b.data()),
                                                      GetDeviceTime(b.data() + 8));
-      for (const auto& packet : BuildSdListPackets(records, faults().sd_announced_total)) {
+      for (const auto& packet : BuildSdListPackets(records, f.sd_announced_total)) {
         SendAnswer(s, code, CMD_SD_RECORD_LIST, packet.data(),
                    static_cast<uint32_t>(packet.size()));
       }

@@ -16,6 +16,8 @@ struct SimCameraFaults {
   bool silent = false;             // sessions stop all traffic, keep-alives included
   bool offline = false;            // logged out of the P2P server
   int64_t sd_announced_total = -1; // total the list answer announces; -1 = the true count
+  uint32_t reject_code = 0;        // requests with this code get a generic answer ...
+  int32_t reject_result = 1;       // ... with this result instead of their answer
 };
 
 struct SimCameraConfig {

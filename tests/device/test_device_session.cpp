@@ -182,6 +182,25 @@ TEST(DeviceSession, UnreachableCameraIsRelayed) {
   EXPECT_EQ(lens, 0);
 }
 
+TEST(DeviceSession, ConnectThroughAServerString) {
+  SimCameraConfig config = CameraConfig();
+  auto camera = StartCamera(config);
+  std::unique_ptr<P2pSession> session;
+  ASSERT_EQ(ZorvixConnect(Loopback::instance->init_string_.c_str(), config.p2p_id.c_str(),
+                          config.password.c_str(), &session, 0x08),
+            0);
+  EXPECT_NE(Loopback::ReadLog().find("Mode=P2P"), std::string::npos);
+  CloseP2pSession(&session);
+}
+
+TEST(DeviceSession, SecondInitialisationStillCountsAsSuccess) {
+  _ppcsInit();  // the transport answers "already initialised"
+  std::string log = Loopback::ReadLog();
+  EXPECT_NE(log.find("P2P API Version: "), std::string::npos);
+  EXPECT_EQ(log.find("PPCS_Initialize failed"), std::string::npos);
+  EXPECT_EQ(log.find("PPCS_NetworkDetect failed"), std::string::npos);
+}
+
 TEST(DeviceSession, IdSuffixAfterCommaIsLoggedButNotUsed) {
   SimCameraConfig config = CameraConfig();
   auto camera = StartCamera(config);
@@ -281,6 +300,34 @@ TEST(DeviceSession, UnsolicitedFramesAreSkipped) {
   DeviceCaps caps;
   EXPECT_EQ(QueryDeviceCaps(c.session.get(), &caps), 0);
   EXPECT_EQ(caps.lens_count, 2);
+}
+
+TEST(DeviceSession, GenericAnswersBecomeOwnCodes) {
+  SimCameraConfig config = CameraConfig();
+  Connected c = Connect(config);
+  ASSERT_EQ(c.result, 0);
+  const struct {
+    int32_t result;
+    int own;
+  } kCases[] = {{0, 0}, {1, -10100}, {3, -10102}, {7, -10106}, {8, -1}, {-5, -1}};
+  for (const auto& k : kCases) {
+    SimCameraFaults reject;
+    reject.reject_code = CMD_GET_MAIN_LENS;
+    reject.reject_result = k.result;
+    c.camera->SetFaults(reject);
+    int lens = -1;
+    EXPECT_EQ(GetMainLensCmd(c.session.get(), &lens), k.own) << k.result;
+  }
+
+  // A generic rejection of the password is returned as it is.
+  SimCameraFaults reject_auth;
+  reject_auth.reject_code = CMD_AUTHENTICATE;
+  reject_auth.reject_result = 2;
+  c.camera->SetFaults(reject_auth);
+  std::unique_ptr<P2pSession> second;
+  EXPECT_EQ(ZorvixConnect(nullptr, config.p2p_id.c_str(), config.password.c_str(), &second, 0x08),
+            -10101);
+  EXPECT_FALSE(second);
 }
 
 TEST(DeviceSession, AnswerLongerThanTheBuffer) {
