@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "device/device_caps.h"
@@ -93,6 +94,29 @@ TEST(ZoomGrammar, StagesCarryKindValueAndF) {
   EXPECT_FLOAT_EQ(zd.stages[0].f_value, 1.5f);
   EXPECT_FLOAT_EQ(zd.stages[1].f_value, 3.0f);
   EXPECT_FLOAT_EQ(zd.stages[2].value, 4.0f);
+}
+
+// Random texts from the grammar's alphabet: never a crash, always bounded results.
+TEST(ZoomGrammar, RandomTextsStayBounded) {
+  const char kAlphabet[] = "0123456789.,;:/@()FLESlensestim:unknown xX-";
+  std::mt19937 rng(12345);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = i % 2 ? "times:" : "";
+    int len = static_cast<int>(rng() % 40);
+    for (int k = 0; k < len; ++k) text += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    ZoomDescription zd;
+    if (ParseZoomDescription(text.c_str(), &zd)) {
+      ASSERT_GE(zd.stage_count, 0) << text;
+      ASSERT_LE(zd.stage_count, kZoomStagesMax) << text;
+      ASSERT_GE(zd.total_steps, -kZoomStagesMax) << text;
+    }
+    DeviceCaps caps;
+    std::string json = "{\"feature\":{\"Cap-Zoom\":\"" + text + "\",\"MultiChannels\":\"" +
+                       text + "\"}}";
+    ParseDeviceCaps(json.c_str(), &caps);
+    ASSERT_GE(caps.lens_count, 1);
+    ASSERT_LE(caps.lens_count, 2);
+  }
 }
 
 struct CapsCase {
