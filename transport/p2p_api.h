@@ -103,8 +103,10 @@ int P2pConnectByServer(const char* device_id, uint8_t flags, uint16_t udp_port,
 int P2pCheck(int session, P2pSessionInfo* info);
 
 // Reads up to *size bytes from `channel`, waiting at most `timeout_ms`.
-// >= 0: *size holds the bytes read (all that was asked). -3: the time ran out,
-// *size holds the bytes read before. Other negative: the session has failed.
+// 0: *size holds the bytes read (all that was asked). -3: the time ran out,
+// *size holds the bytes read before. Other negative: the session has failed
+// (-12 closed by the peer, -13 keep-alive lost; bytes that arrived before are
+// read first), -20 closed by P2pClose meanwhile, -11 no such session.
 int P2pRead(int session, uint8_t channel, char* buffer, int* size, uint32_t timeout_ms);
 
 // Queues `size` bytes on `channel`. Returns the bytes queued or an error.
@@ -113,7 +115,9 @@ int P2pRead(int session, uint8_t channel, char* buffer, int* size, uint32_t time
 int P2pWrite(int session, uint8_t channel, const char* data, int size);
 
 // `*write_size`: bytes queued on `channel` and not yet sent; `*read_size`
-// (when not null): bytes received and not yet read.
+// (when not null): bytes received and not yet read. 0 = the counts are valid
+// and the session alive; a failed session still fills them and answers with
+// its error.
 int P2pCheckBuffer(int session, uint8_t channel, uint32_t* write_size, uint32_t* read_size);
 
 // Closes the session (either side): sends what is still queued (waiting at

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <future>
 #include <thread>
 
@@ -327,6 +328,93 @@ TEST_F(TransportTest, DeviceLogsInAgainAfterTheServerRestarts) {
   int viewer = P2pConnect(kId, 0, 0);
   EXPECT_GE(viewer, 0);
   P2pClose(viewer);
+}
+
+}  // namespace
+
+namespace {
+
+// A raw TCP connection to 127.0.0.1:port.
+int RawConnect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    close(fd);
+    return -1;
+  }
+  timeval limit{3, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  return fd;
+}
+
+TEST_F(TransportTest, GarbageIsDroppedAndServiceGoesOn) {
+  TestDevice device;
+  OpenDevice({}, &device);
+  int viewer = P2pConnect(kId, 0, 0);
+  ASSERT_GE(viewer, 0);
+  P2pSessionInfo info;
+  ASSERT_EQ(P2pCheck(viewer, &info), 0);
+  const int device_port = ntohs(info.remote.sin_port);
+  P2pClose(viewer);
+  ASSERT_GE(device.Accept(), 0);
+
+  const std::string inputs[] = {
+      std::string("\x30\x00\x00\x00\xff\xff\xff\xff", 8),  // a lookup claiming 4 GB
+      std::string("\x10\x00\x00\x01\x00\x00\x00\x00", 8),  // reserved bytes set
+      std::string("\x11\x00\x00\x00\x00\x00\x00\x02zz", 10),  // a frame nobody expects
+      std::string("\x30\x00\x00\x00\x00\x00\x00\x03\x09" "AB", 11),  // string longer than its frame
+      "GET / HTTP/1.0\r\n\r\n",
+  };
+  for (int port : {server_.port(), device_port}) {
+    for (const std::string& input : inputs) {
+      int fd = RawConnect(port);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(send(fd, input.data(), input.size(), MSG_NOSIGNAL), static_cast<ssize_t>(input.size()));
+      char answer[64];
+      ssize_t n;
+      do {
+        n = recv(fd, answer, sizeof answer, 0);  // the peer hangs up (answers at most with a refusal)
+      } while (n > 0);
+      // Closed (a reset when our bytes were left unread), not left hanging.
+      EXPECT_TRUE(n == 0 || errno == ECONNRESET) << "port " << port << " input " << input.size();
+      close(fd);
+    }
+  }
+  viewer = P2pConnect(kId, 0, 0);
+  EXPECT_GE(viewer, 0);
+  P2pClose(viewer);
+}
+
+TEST_F(TransportTest, ServerStopEndsRelayedSessions) {
+  TestDevice device;
+  OpenDevice({}, &device);
+  int viewer, dev;
+  ConnectPair(device, kId, P2P_CONNECT_RELAY_ONLY, &viewer, &dev);
+  server_.Stop();
+  char buffer[4];
+  int size = 4;
+  EXPECT_EQ(P2pRead(viewer, 0, buffer, &size, 3000), P2P_ERROR_SESSION_CLOSED_REMOTE);
+  size = 4;
+  EXPECT_EQ(P2pRead(dev, 0, buffer, &size, 3000), P2P_ERROR_SESSION_CLOSED_REMOTE);
+  P2pClose(viewer);
+  P2pClose(dev);
+}
+
+TEST_F(TransportTest, DeInitializeClosesViewerSessionsOnly) {
+  TestDevice device;
+  OpenDevice({}, &device);
+  int viewer, dev;
+  ConnectPair(device, kId, 0, &viewer, &dev);
+  EXPECT_EQ(P2pDeInitialize(), 0);
+  EXPECT_EQ(P2pCheck(viewer, nullptr), P2P_ERROR_INVALID_SESSION_HANDLE);
+  char buffer[4];
+  int size = 4;
+  EXPECT_EQ(P2pRead(dev, 0, buffer, &size, 3000), P2P_ERROR_SESSION_CLOSED_REMOTE);
+  EXPECT_EQ(P2pDeInitialize(), P2P_ERROR_NOT_INITIALIZED);
+  P2pClose(dev);
 }
 
 }  // namespace
