@@ -2,7 +2,7 @@
 // table below on loopback, prints one line "ready {json}" on standard output
 // once all of them listen, and runs until SIGINT or SIGTERM.
 //
-//   zorvix-sim [--scenario FILE] [--host ADDR] [--port N]
+//   zorvix-sim [--scenario FILE] [--host ADDR] [--port N] [--p2p-port N]
 //
 // Without --scenario the built-in demo world is used (sim/scenarios/demo.json).
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/account/account_service.h"
+#include "sim/camera/camera_service.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/sim_service.h"
 
@@ -24,14 +25,16 @@ namespace {
 // the reverse order. A new service is one more line.
 const SimServiceFactory kServices[] = {
     MakeAccountSimService,  // discovery, sign-in, devices, cloud records: --port (18480)
+    MakeCameraSimService,   // P2P server and the cameras logged in to it: --p2p-port (18481)
 };
 
 void Usage() {
   fprintf(stderr,
-          "usage: zorvix-sim [--scenario FILE] [--host ADDR] [--port N]\n"
+          "usage: zorvix-sim [--scenario FILE] [--host ADDR] [--port N] [--p2p-port N]\n"
           "  --scenario FILE  the world to simulate (default: the built-in demo)\n"
           "  --host ADDR      listening address (default 127.0.0.1)\n"
-          "  --port N         account service port (default 18480, 0 = any free port)\n");
+          "  --port N         account service port (default 18480, 0 = any free port)\n"
+          "  --p2p-port N     P2P server port (default 18481, 0 = any free port)\n");
 }
 
 bool ParsePort(const char* text, int* out) {
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
     else if (a == "--host" && has_value) options.host = argv[++i];
     else if (a == "--port" && has_value) {
       if (!ParsePort(argv[++i], &options.account_port)) { Usage(); return 2; }
+    } else if (a == "--p2p-port" && has_value) {
+      if (!ParsePort(argv[++i], &options.p2p_port)) { Usage(); return 2; }
     } else if (a == "-h" || a == "--help") { Usage(); return 0; }
     else { Usage(); return 2; }
   }

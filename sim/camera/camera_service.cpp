@@ -1,0 +1,149 @@
+#include "sim/camera/camera_service.h"
+
+#include <cjson/cJSON.h>
+
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "sim/camera/sim_camera.h"
+#include "transport/init_string.h"
+#include "transport/p2p_server.h"
+
+namespace {
+
+std::string Text(const cJSON* object, const char* name, const std::string& fallback = "") {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+  return cJSON_IsString(item) ? item->valuestring : fallback;
+}
+
+bool Flag(const cJSON* object, const char* name, bool fallback = false) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+  if (cJSON_IsBool(item)) return cJSON_IsTrue(item);
+  if (cJSON_IsNumber(item)) return item->valuedouble != 0;
+  return fallback;
+}
+
+int64_t Number(const cJSON* object, const char* name, int64_t fallback) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+  return cJSON_IsNumber(item) ? static_cast<int64_t>(item->valuedouble) : fallback;
+}
+
+SimCameraFaults FaultsFrom(const cJSON* f) {
+  SimCameraFaults faults;
+  if (!cJSON_IsObject(f)) return faults;
+  faults.refuse_auth = Flag(f, "refuse_auth");
+  faults.answer_delay_ms = static_cast<int>(Number(f, "answer_delay_ms", 0));
+  faults.delay_only_code = static_cast<uint32_t>(Number(f, "delay_only_code", 0));
+  faults.drop_answers = Flag(f, "drop_answers");
+  faults.unsolicited_frames = Flag(f, "unsolicited_frames");
+  faults.close_after_sec = static_cast<int>(Number(f, "close_after_sec", 0));
+  faults.silent = Flag(f, "silent");
+  faults.sd_announced_total = Number(f, "sd_announced_total", -1);
+  faults.reject_code = static_cast<uint32_t>(Number(f, "reject_code", 0));
+  faults.reject_result = static_cast<int32_t>(Number(f, "reject_result", 1));
+  return faults;
+}
+
+class CameraSimService : public ISimService {
+ public:
+  CameraSimService(const SimOptions& options, const Scenario& scenario) : options_(options) {
+    const cJSON* p2p = scenario.Section("p2p_server");
+    const cJSON* prefixes = cJSON_GetObjectItemCaseSensitive(p2p, "accepted_prefixes");
+    const cJSON* prefix;
+    cJSON_ArrayForEach(prefix, prefixes) {
+      if (cJSON_IsString(prefix)) server_options_.accepted_prefixes.push_back(prefix->valuestring);
+    }
+    server_options_.relay_capacity =
+        static_cast<int>(Number(p2p, "relay_capacity", server_options_.relay_capacity));
+    server_options_.offline_after_sec =
+        static_cast<int>(Number(p2p, "offline_after_sec", server_options_.offline_after_sec));
+    server_options_.host = options.host;
+    server_options_.port = options.p2p_port;
+    for (const auto& account : scenario.accounts) {
+      for (const auto& device : account.devices) {
+        SimCameraConfig config;
+        if (CameraConfigFromScenario(device, &config)) configs_.push_back(config);
+      }
+    }
+  }
+
+  ~CameraSimService() override { Stop(); }
+
+  const char* Name() const override { return "p2p"; }
+
+  bool Start(std::string* error) override {
+    if (!server_.Start(server_options_, error)) return false;
+    init_string_ = MakeInitString({{options_.host, server_.port()}});
+    for (const auto& config : configs_) {
+      auto camera = std::make_unique<SimCamera>(config);
+      if (!camera->Start(init_string_, error)) {
+        Stop();
+        return false;
+      }
+      cameras_.push_back(std::move(camera));
+    }
+    LogPrint(LOG_MILESTONE, stderr, "CameraSimService::Start", "P2P server on %s:%d, %zu camera(s)\n",
+             options_.host.c_str(), server_.port(), cameras_.size());
+    return true;
+  }
+
+  void Stop() override {
+    for (auto& camera : cameras_) camera->RequestStop();
+    for (auto& camera : cameras_) camera->Stop();
+    cameras_.clear();
+    server_.Stop();
+  }
+
+  void Describe(cJSON* ready) const override {
+    std::string address = options_.host + ":" + std::to_string(server_.port());
+    cJSON_AddStringToObject(ready, "p2p_server", address.c_str());
+    cJSON_AddStringToObject(ready, "p2p_init", init_string_.c_str());
+  }
+
+ private:
+  SimOptions options_;
+  P2pServerOptions server_options_;
+  std::vector<SimCameraConfig> configs_;
+  P2pServer server_;
+  std::string init_string_;
+  std::vector<std::unique_ptr<SimCamera>> cameras_;  // stopped before the server
+};
+
+}  // namespace
+
+bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out) {
+  const cJSON* entry = device.entry;
+  SimCameraConfig c;
+  c.p2p_id = Text(entry, "p2p_id");
+  if (c.p2p_id.empty()) return false;
+  c.password = Text(entry, "password");
+  c.uuid = device.uuid;
+  c.device_type = device.device_type;
+  c.faults.offline = !device.online;
+
+  const cJSON* cam = cJSON_GetObjectItemCaseSensitive(entry, "camera");
+  const bool two_lenses = Number(cam, "lenses", 1) >= 2;
+  c.multi_channels = two_lenses ? (Flag(cam, "independent_lenses") ? "2,independ" : "2") : "1";
+  c.support_ptz = Flag(cam, "pan_tilt") ? "yes" : "";
+  c.is_4g = Flag(cam, "four_g");
+  if (Flag(cam, "battery")) c.battery_cam = IsLowPowerType(c.device_type) ? "Dormant" : "Yes";
+  const bool sd = Flag(cam, "sd_card");
+  c.sd_total_mb = sd ? 32768 : 0;
+  c.sd_records_per_day = static_cast<int>(Number(cam, "sd_records_per_day", sd ? 24 : 0));
+  c.cap_zoom = Text(cam, "cap_zoom", two_lenses ? "2lenses;times:L1.0,E3.0F6.0" : "");
+  c.ext_instructions = Text(cam, "ext_instructions", sd ? "pbrate" : "");
+  c.device_kind = Text(cam, "device_kind", c.device_type.rfind("dr", 0) == 0 ? "DriveRec" : "");
+  c.max_sessions = static_cast<int>(Number(cam, "max_sessions", c.max_sessions));
+  c.direct_reachable = Flag(cam, "direct", true);
+  SimCameraFaults faults = FaultsFrom(cJSON_GetObjectItemCaseSensitive(cam, "faults"));
+  faults.offline = c.faults.offline;
+  c.faults = faults;
+  *out = c;
+  return true;
+}
+
+std::unique_ptr<ISimService> MakeCameraSimService(const SimOptions& options,
+                                                  const Scenario& scenario) {
+  return std::make_unique<CameraSimService>(options, scenario);
+}
