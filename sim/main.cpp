@@ -5,6 +5,7 @@
 //   zorvix-sim [--scenario FILE] [--host ADDR] [--port N] [--p2p-port N]
 //
 // Without --scenario the built-in demo world is used (sim/scenarios/demo.json).
+#include <unistd.h>
 #include <signal.h>
 #include <time.h>
 
@@ -63,6 +64,11 @@ int main(int argc, char** argv) {
     else { Usage(); return 2; }
   }
 
+  // Standard output carries only the ready line: everything else (the
+  // services' log lines included) goes to standard error.
+  FILE* ready_out = fdopen(dup(STDOUT_FILENO), "w");
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+
   // Block the stop signals before any thread starts, so only sigwait sees them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -99,8 +105,8 @@ int main(int argc, char** argv) {
   cJSON* ready = cJSON_CreateObject();
   for (const auto& service : running) service->Describe(ready);
   char* text = cJSON_PrintUnformatted(ready);
-  printf("ready %s\n", text ? text : "{}");
-  fflush(stdout);
+  fprintf(ready_out, "ready %s\n", text ? text : "{}");
+  fflush(ready_out);
   cJSON_free(text);
   cJSON_Delete(ready);
 
