@@ -34,3 +34,30 @@ function(zorvix_test)
     PROPERTIES LABELS ${Z_LABEL} TIMEOUT ${Z_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# zorvix_part_library(NAME zorvix_media DEPS zorvix_app)
+# A folder shared by several parts: each sub-folder lists its sources in a
+# sources.cmake that appends paths (relative to the folder) to PART_SOURCES
+# and libraries to PART_DEPS; together they make one library.
+macro(zorvix_part_library)
+  cmake_parse_arguments(ZP "" "NAME" "DEPS" ${ARGN})
+  set(PART_SOURCES)
+  set(PART_DEPS)
+  file(GLOB parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/sources.cmake)
+  foreach(part ${parts})
+    include(${part})
+  endforeach()
+  if(PART_SOURCES)
+    zorvix_library(NAME ${ZP_NAME} SOURCES ${PART_SOURCES} DEPS ${ZP_DEPS} ${PART_DEPS})
+  endif()
+endmacro()
+
+# Adds every sub-folder that has a CMakeLists.txt (tests/, bench/, fuzz/: one per area).
+function(zorvix_add_areas)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

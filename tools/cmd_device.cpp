@@ -21,6 +21,7 @@
 #include "device/ppcs_init.h"
 #include "device/result_codes.h"
 #include "tools/cli.h"
+#include "tools/cli_account.h"
 
 namespace {
 
@@ -54,32 +55,7 @@ int ResolveDevice(const CliOptions& o, const std::vector<std::string>& args, Dev
   }
 
   CQuarnServer qs;
-  std::string where = o.server;
-  if (where.empty()) {
-    where = ReadConfigString(ReadConfigInt(cfg::kTest) ? cfg::kDiscoveryUrlTest : cfg::kDiscoveryUrl);
-  }
-  SavedLogin saved = ReadSavedLogin();
-  std::string user = o.user.empty() ? saved.user : o.user;
-  std::string password = o.password.empty() && user == saved.user ? saved.password : o.password;
-  if (user.empty() || password.empty()) {
-    return CliFail("no account: give --user and --password (or sign in once with 'login'), or %s",
-                   kDirectHelp);
-  }
-  if (int rc = qs.InitEndpointsAt(where)) {
-    return CliFail("cannot reach the account service at %s (%d)", where.c_str(), rc);
-  }
-  if (int rc = qs.Login(user, password)) return CliFail("sign-in as %s failed (%d)", user.c_str(), rc);
-  std::vector<DeviceRecord> devices;
-  if (int rc = qs.GetDeviceList(&devices)) return CliFail("cannot list the cameras (%d)", rc);
-  const DeviceRecord* found = nullptr;
-  for (const auto& d : devices) {
-    if (d.id == args[0] || d.uuid == args[0] || d.p2p_id == args[0]) found = &d;
-  }
-  for (const auto& d : devices) {
-    if (!found && d.name == args[0]) found = &d;
-  }
-  if (!found) return CliFail("no camera with id, uuid or name '%s'", args[0].c_str());
-  *out = *found;
+  if (int rc = CliResolveDevice(o, &qs, args[0], out)) return rc;
   rest->assign(args.begin() + 1, args.end());
   return 0;
 }
