@@ -133,6 +133,24 @@ TEST(SkinBitmapFile, TopDown32BitAndPalette8Bit) {
   EXPECT_EQ(q->At(1, 0), 0xFFFF0000u);
 }
 
+TEST(SkinBitmapFile, FourAndOneBitPixels) {
+  // 3 x 1 with the palette {red, green}; indexes 1, 0, 1, packed from the high bits.
+  const uint8_t palette[8] = {0, 0, 255, 0, 0, 255, 0, 0};
+  for (int bits : {4, 1}) {
+    auto d = Header(3, 1, bits, 54 + 8, 54 + 8 + 4);
+    d[46] = 2;
+    d.insert(d.end(), palette, palette + 8);
+    const uint8_t row4[4] = {0x10, 0x10, 0, 0};
+    const uint8_t row1[4] = {0xA0, 0, 0, 0};
+    d.insert(d.end(), bits == 4 ? row4 : row1, (bits == 4 ? row4 : row1) + 4);
+    auto b = DecodeBmp(d);
+    ASSERT_NE(b, nullptr) << bits;
+    EXPECT_EQ(b->At(0, 0), 0xFF00FF00u) << bits;
+    EXPECT_EQ(b->At(1, 0), 0xFFFF0000u) << bits;
+    EXPECT_EQ(b->At(2, 0), 0xFF00FF00u) << bits;
+  }
+}
+
 TEST(SkinBitmapFile, BrokenFilesAreRefused) {
   std::string why;
   EXPECT_EQ(DecodeBmp({'B', 'M'}, &why), nullptr);

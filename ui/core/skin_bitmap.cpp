@@ -39,7 +39,9 @@ SkinBitmapPtr DecodeBmp(const std::vector<uint8_t>& d, std::string* error) {
   const int64_t height = top_down ? -static_cast<int64_t>(raw_height) : raw_height;
   if (width <= 0 || height <= 0 || width > kMaxSkinBitmapSide || height > kMaxSkinBitmapSide)
     return Fail(error, "bitmap size out of range");
-  if (bits != 8 && bits != 24 && bits != 32) return Fail(error, "unsupported bit depth");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    return Fail(error, "unsupported bit depth");
+  const bool indexed = bits <= 8;
   if (compression != kBiRgb && !(compression == kBiBitfields && bits == 32))
     return Fail(error, "compressed bitmaps are not supported");
 
@@ -54,8 +56,9 @@ SkinBitmapPtr DecodeBmp(const std::vector<uint8_t>& d, std::string* error) {
   }
 
   std::vector<uint32_t> palette;
-  if (bits == 8) {
-    if (colors_used == 0 || colors_used > 256) colors_used = 256;
+  if (indexed) {
+    const uint32_t max_colors = 1u << bits;
+    if (colors_used == 0 || colors_used > max_colors) colors_used = max_colors;
     const size_t at = kFileHeaderSize + info_size;
     if (at + 4 * colors_used > d.size()) return Fail(error, "truncated palette");
     for (uint32_t i = 0; i < colors_used; ++i) palette.push_back(0xFF000000 | (Le32(&d[at + 4 * i]) & 0xFFFFFF));
@@ -74,8 +77,10 @@ SkinBitmapPtr DecodeBmp(const std::vector<uint8_t>& d, std::string* error) {
     const uint8_t* row = &d[pixel_offset + stride * file_row];
     uint32_t* out = &bmp->pixels[static_cast<size_t>(y) * width];
     for (int x = 0; x < width; ++x) {
-      if (bits == 8) {
-        const uint8_t i = row[x];
+      if (indexed) {
+        // Pixels are packed from the most significant bits of each byte.
+        const size_t bit = static_cast<size_t>(x) * bits;
+        const uint32_t i = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
         out[x] = i < palette.size() ? palette[i] : 0xFF000000;
       } else {
         const uint8_t* px = row + x * (bits / 8);

@@ -21,7 +21,7 @@ using SkinBitmapPtr = std::shared_ptr<const SkinBitmap>;
 // is a broken or hostile file.
 constexpr int kMaxSkinBitmapSide = 8192;
 
-// Reads an uncompressed .bmp file of 8 (palette), 24 or 32 bits per pixel,
+// Reads an uncompressed .bmp file of 1, 4 or 8 (palette), 24 or 32 bits per pixel,
 // bottom-up or top-down. Returns null with a reason in `error` for anything
 // else, and for truncated or oversized files.
 SkinBitmapPtr ReadBmpFile(const std::string& path, std::string* error = nullptr);
