@@ -1,5 +1,6 @@
 #include "ui/bmpbtn_container.h"
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QVariant>
@@ -9,6 +10,7 @@
 #include "ui/core/button_words.h"
 #include "ui/core/skin_layout.h"
 #include "ui/core/skin_loader.h"
+#include "ui/core/skin_location.h"
 
 namespace {
 const char kControlIdProperty[] = "zorvixControlId";
@@ -164,4 +166,11 @@ void CBmpbtnContainer::paintEvent(QPaintEvent* e) {
     if (look >= 0) DrawButton(p, i, look);
   }
   painting_ = nullptr;
+}
+
+std::string DefaultSkinDescPath() {
+  const QByteArray env = qgetenv("ZORVIX_SKIN_DIR");
+  return FirstReadable(SkinDescCandidates(env.toStdString(),
+                                          QCoreApplication::applicationDirPath().toStdString(),
+                                          ZORVIX_SOURCE_DIR));
 }

@@ -73,3 +73,7 @@ class CBmpbtnContainer : public CVToolbar, private skin::SkinTextOwner {
   SkinPixmapCache pixmaps_;
   QPainter* painting_ = nullptr;  // the painter of the paint event under way
 };
+
+// The skin description the program uses (see ui/core/skin_location.h); ""
+// when there is none.
+std::string DefaultSkinDescPath();

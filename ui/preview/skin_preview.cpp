@@ -2,7 +2,7 @@
 // without a display, with stand-ins for the device list and the tiles, so a
 // skin can be judged and documented (docs/skin-preview.png).
 //
-//   zorvix-skin-preview --desc res/gui/gui.desc --out docs/skin-preview.png
+//   zorvix-skin-preview [--desc res/gui/gui.desc] --out docs/skin-preview.png
 //                       [--size 1280x800] [--lang en|zh] [--mode live|playback]
 //                       [--hover ID] [--press ID]
 #include <QApplication>
@@ -146,7 +146,7 @@ void Place(PreviewWindow& w, QWidget* child, int id) {
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  std::string desc = "res/gui/gui.desc", out = "skin-preview.png", mode = "live";
+  std::string desc = DefaultSkinDescPath(), out = "skin-preview.png", mode = "live";
   int width = 1280, height = 800, hover = 0, press = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i], value = argv[i + 1];
