@@ -123,6 +123,9 @@ struct Case {
   const char* events;
   // Optional: "index=state" pairs checked after the script.
   std::vector<std::pair<int, int>> states = {};
+
+// Test names already say which case failed; print just that.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class ButtonTrackerTable : public ::testing::TestWithParam<Case> {};

@@ -36,6 +36,8 @@ struct BasicCase {
   int height;
 };
 
+void PrintTo(const BasicCase& c, std::ostream* os) { *os << c.name; }
+
 const BasicCase kBasicCases[] = {
     {"Plain", "[basic]\nwidth=800\nheight=600\n", 800, 600},
     {"HeaderWithoutCase", "[Basic]\nWIDTH=1024\nHeight=768\n", 1024, 768},
@@ -66,6 +68,8 @@ struct ButtonCase {
   const char* line;
   bool accepted;
   SkinRect rect = {};
+
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
   int style = 0;
   int state = 0;
   uint32_t anchors = 0;
@@ -157,6 +161,8 @@ struct StaticCase {
   int kind = 0;
   int64_t data = 0;
   SkinRect rect = {};
+
+void PrintTo(const StaticCase& c, std::ostream* os) { *os << c.name; }
   uint32_t flags = 0;
 };
 

@@ -14,6 +14,9 @@ struct AnchorCase {
   SkinRect expected;
 };
 
+// Test names already say which case failed; print just that.
+void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
+
 const AnchorCase kAnchorCases[] = {
     {"DefaultStays", {700, 500, 780, 580}, 0, {700, 500, 780, 580}},
     {"LeftTopStay", {700, 500, 780, 580}, kAnchorLeft | kAnchorTop, {700, 500, 780, 580}},

@@ -10,6 +10,9 @@ struct PlaceCase {
   SkinRect expected;
 };
 
+// Test names already say which case failed; print just that.
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
 // Text 96 x 12 on a 1920 x 1040 screen: the window is 100 x 17.
 const PlaceCase kPlaceCases[] = {
     {"BelowTheCursor", {100, 100}, {100, 120, 200, 137}},
