@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg pulseaudio pulseaudio-utils sox
   xvfb xauth xdotool x11-apps imagemagick
+  # skin generation (res/gui/generate.sh): SVG sources rendered to the shipped BMP files
+  librsvg2-bin
   # fonts: a CJK font for the Chinese interface
   fonts-wqy-zenhei fonts-dejavu-core
 )
