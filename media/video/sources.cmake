@@ -1,7 +1,6 @@
 # Video decoding, renderer geometry and colour conversion.
 list(APPEND PART_SOURCES
   video/codec_lock.cpp
-  video/rbsp_bit_reader.cpp
   video/sps_reader.cpp
   video/video_decoder.cpp
   video/video_dec_ddraw.cpp

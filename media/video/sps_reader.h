@@ -5,20 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Largest side either reader accepts; anything larger is treated as unreadable.
+#include "media/bitstream/annexb.h"
+
+// Largest side a decoder instance is made for; anything larger is refused.
 constexpr int kMaxSpsSide = 8192;
-
-// Size of the Annex B start code at `data` (4 for 00 00 00 01, 3 for 00 00 01),
-// or 0 when the buffer does not begin with one.
-size_t StartCodeLength(const uint8_t* data, size_t size);
-
-// Offset of the next start code at or after `from` (pointing at its first zero,
-// so a 4-byte code is found whole), or `size` when there is none.
-size_t FindStartCode(const uint8_t* data, size_t size, size_t from);
-
-// Length of the NAL unit that begins at `nal` (its header byte, after the start
-// code): up to the next start code or the end of the buffer.
-size_t NalUnitLength(const uint8_t* nal, size_t size);
 
 // H.264: `nal` is the unit from its header byte on. The size is in whole
 // macroblocks (cropping is ignored): 1920 x 1080 reads as 1920 x 1088. Scaling

@@ -107,7 +107,8 @@ int CVideoDecoder::DecodeH264(const uint8_t* frame, size_t length, DecodedPictur
     const size_t nal_len = NalUnitLength(nal, length - sc);
     if (ReadH264SpsSize(nal, nal_len, &width, &height)) {
       if ((width + 15) / 16 != h264_params_.width_mbs ||
-          (height + 15) / 16 != h264_params_.height_mbs) {
+          (height + 15) / 16 != h264_params_.height_mbs || broken_since_sps_) {
+        broken_since_sps_ = false;
         DeleteInstance(out);
         ClearContext();
         if (!OpenCodec(CODEC_H264, RoundUp16(width), RoundUp16(height))) {
@@ -118,7 +119,10 @@ int CVideoDecoder::DecodeH264(const uint8_t* frame, size_t length, DecodedPictur
         }
       }
     } else {
-      LogPrint(LOG_DETAIL, stderr, "CVideoDecoder::Decode", "unreadable H.264 SPS ignored");
+      // A parameter set we cannot read is not given to the decoder either:
+      // junk there could leave it waiting for pictures that never come.
+      LogPrint(LOG_DETAIL, stderr, "CVideoDecoder::Decode", "unreadable H.264 SPS refused\n");
+      return 0;
     }
   }
   if (!handle_) return 0;
@@ -127,7 +131,10 @@ int CVideoDecoder::DecodeH264(const uint8_t* frame, size_t length, DecodedPictur
   int rc = H264Dec_Decode(handle_, frame, static_cast<int32_t>(length), 0, 0, &pic, 0);
   for (int drained = 0;; ++drained) {
     if (rc == H264DEC_NEED_INPUT || rc == H264DEC_NO_PICTURE) return 1;
-    if (rc != H264DEC_PICTURE) return drained > 0 ? 1 : 0;  // a picture already came out
+    if (rc != H264DEC_PICTURE) {
+      if (rc == H264DEC_BROKEN_STREAM) broken_since_sps_ = true;
+      return drained > 0 ? 1 : 0;  // a picture already came out
+    }
     if (pic.u && pic.v) {
       out->valid = 1;
       out->y = pic.y;
@@ -215,7 +222,8 @@ int CVideoDecoder::DecodeH265Nal(const uint8_t* part, size_t length, DecodedPict
     const size_t nal_len = NalUnitLength(nal, length - sc);
     if (ReadH265SpsSize(nal, nal_len, &width, &height)) {
       if (RoundUp16(width) != h265_params_.iMaxWidth ||
-          RoundUp16(height) != h265_params_.iMaxHeight) {
+          RoundUp16(height) != h265_params_.iMaxHeight || broken_since_sps_) {
+        broken_since_sps_ = false;
         DeleteInstance(out);
         if (!OpenCodec(CODEC_H265, width, height)) {
           LogPrint(LOG_ERROR, stderr, "CVideoDecoder::Decode",
@@ -225,7 +233,8 @@ int CVideoDecoder::DecodeH265Nal(const uint8_t* part, size_t length, DecodedPict
         }
       }
     } else {
-      LogPrint(LOG_DETAIL, stderr, "CVideoDecoder::Decode", "unreadable H.265 SPS ignored");
+      LogPrint(LOG_DETAIL, stderr, "CVideoDecoder::Decode", "unreadable H.265 SPS refused\n");
+      return 0;
     }
     if (has_saved_vps_ && handle_) {
       DecodeH265Bytes(saved_vps_.data(), saved_vps_.size(), nullptr);
@@ -234,5 +243,7 @@ int CVideoDecoder::DecodeH265Nal(const uint8_t* part, size_t length, DecodedPict
     }
   }
   if (!handle_) return 0;
-  return DecodeH265Bytes(part, length, out) >= 0 ? 1 : 0;
+  int rc = DecodeH265Bytes(part, length, out);
+  if (rc == H265D_BROKEN_STREAM) broken_since_sps_ = true;
+  return rc >= 0 ? 1 : 0;
 }

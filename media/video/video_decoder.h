@@ -61,6 +61,10 @@ class CVideoDecoder {
   H265DecInitParams h265_params_{};
   std::vector<uint8_t> saved_vps_;
   bool has_saved_vps_ = false;
+  // The stream was rejected since the last readable parameter set: the next
+  // one re-creates the instance, so a decoder left waiting on broken pictures
+  // starts clean at the next key frame.
+  bool broken_since_sps_ = false;
   int created_count_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "media/video/rbsp_bit_reader.h"
+#include "media/bitstream/rbsp_bit_reader.h"
 
 #include <cstdint>
 
