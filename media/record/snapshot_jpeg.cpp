@@ -35,7 +35,7 @@ int RoundUp16(int v) { return (v + 15) & ~15; }
 
 // True when the planes already lie packed one after another with whole
 // blocks per row, so the encoder can read them in place.
-bool IsPackedInPlace(const Yuv420Picture& p) {
+bool IsPackedInPlace(const DecodedPicture& p) {
   const size_t luma = size_t(p.width) * p.height;
   return p.luma_stride == p.width && p.chroma_stride == p.width / 2 && p.width % 16 == 0 &&
          p.u == p.y + luma && p.v == p.u + luma / 4;
@@ -43,7 +43,7 @@ bool IsPackedInPlace(const Yuv420Picture& p) {
 
 // Packs the planes with rows of `stride` (Y) and stride / 2 (Cb, Cr) bytes;
 // the right edge is repeated into the padding.
-std::vector<uint8_t> Pack(const Yuv420Picture& p, int stride) {
+std::vector<uint8_t> Pack(const DecodedPicture& p, int stride) {
   const int cw = p.width / 2, ch = p.height / 2, cstride = stride / 2;
   std::vector<uint8_t> out(size_t(stride) * p.height + 2 * size_t(cstride) * ch);
   auto copy_plane = [](uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int w,
@@ -120,7 +120,7 @@ bool EncodePackedYuv420Jpeg(const uint8_t* packed, int width, int height, int st
   return true;
 }
 
-bool WriteSnapshotJpeg(const Yuv420Picture& p, const char* path) {
+bool WriteSnapshotJpeg(const DecodedPicture& p, const char* path) {
   if (!p.y || !p.u || !p.v || p.width <= 0 || p.height <= 0 || p.luma_stride < p.width ||
       p.chroma_stride < p.width / 2)
     return false;

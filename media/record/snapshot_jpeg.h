@@ -9,24 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 
-// The planes of a decoded picture, as the video decoder hands them out
-// (a view: the planes belong to the decoder).
-struct Yuv420Picture {
-  const uint8_t* y = nullptr;
-  const uint8_t* u = nullptr;  // Cb
-  const uint8_t* v = nullptr;  // Cr
-  int width = 0;
-  int height = 0;
-  int luma_stride = 0;
-  int chroma_stride = 0;  // both chroma planes
-};
+#include "media/video/decoded_picture.h"
 
 constexpr int kSnapshotQuality = 75;
 
 // Writes the snapshot to `path`. False, and no file left behind, when the
 // picture is empty, the file cannot be created or the encoder fails; an
 // encoder error abandons this snapshot only.
-bool WriteSnapshotJpeg(const Yuv420Picture& picture, const char* path);
+bool WriteSnapshotJpeg(const DecodedPicture& picture, const char* path);
 
 // Encodes planes packed one after another (Y with row stride `stride`, then
 // Cb and Cr with row stride stride / 2) to `out`. `stride` is at least the

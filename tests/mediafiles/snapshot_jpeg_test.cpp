@@ -16,7 +16,7 @@ namespace {
 // one after another in one buffer when `packed`.
 struct TestPicture {
   std::vector<uint8_t> buffer;
-  Yuv420Picture pic;
+  DecodedPicture pic;
 };
 
 TestPicture MakePicture(int w, int h, int luma_stride, int chroma_stride) {
@@ -35,7 +35,7 @@ TestPicture MakePicture(int w, int h, int luma_stride, int chroma_stride) {
       u[size_t(r) * chroma_stride + c] = uint8_t(128 + 40 * std::sin(c / 29.0));
       v[size_t(r) * chroma_stride + c] = uint8_t(128 + 40 * std::cos(r / 31.0));
     }
-  t.pic = Yuv420Picture{y, u, v, w, h, luma_stride, chroma_stride};
+  t.pic = DecodedPicture{1, y, u, v, w, h, luma_stride, chroma_stride};
   return t;
 }
 
@@ -92,7 +92,7 @@ bool DecodeRaw(const std::vector<uint8_t>& jpeg, DecodedJpeg* out) {
   return true;
 }
 
-double Psnr(const DecodedJpeg& d, const Yuv420Picture& p) {
+double Psnr(const DecodedJpeg& d, const DecodedPicture& p) {
   double sum = 0;
   size_t n = 0;
   auto add = [&](const std::vector<uint8_t>& plane, const uint8_t* src, int stride, int w, int h) {
@@ -168,9 +168,9 @@ TEST_F(SnapshotTest, EncoderErrorAbandonsOnlyThatSnapshot) {
 TEST_F(SnapshotTest, BadArguments) {
   TestPicture ok = MakePicture(64, 32, 64, 32);
   EXPECT_FALSE(WriteSnapshotJpeg(ok.pic, Path("missing/x.jpg").c_str()));
-  Yuv420Picture empty;
+  DecodedPicture empty;
   EXPECT_FALSE(WriteSnapshotJpeg(empty, Path("e.jpg").c_str()));
-  Yuv420Picture narrow_stride = ok.pic;
+  DecodedPicture narrow_stride = ok.pic;
   narrow_stride.luma_stride = 10;
   EXPECT_FALSE(WriteSnapshotJpeg(narrow_stride, Path("n.jpg").c_str()));
 }
