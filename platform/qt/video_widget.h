@@ -47,6 +47,8 @@ class VideoWidget : public QWidget {
   uint64_t PaintCount() const { return paints_; }
   uint64_t PicturesDrawnCount() const { return drawn_notes_; }
   bool HasPicture() const { return picture_.surface != nullptr; }
+  // The rectangles of the picture last handed to the raster path.
+  const VideoGeometry& PictureGeometry() const { return picture_.geometry; }
 
  signals:
   // A renderer drew a picture into this window (the window message 0x402).
