@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QWidget>
 
@@ -162,6 +163,7 @@ Figures Run(QApplication& app, const std::vector<AccessUnit>& units, int n, pid_
   const uint64_t flushes0 = QtVideoPresenter::Instance()->Flushes();
   const double self0 = SelfCpuSeconds(), server0 = server ? ProcessCpuSeconds(server) : 0;
   std::atomic<int> running{n};
+  QEventLoop loop;  // the GUI thread sleeps until the presenter or the end wakes it
   std::vector<std::thread> threads;
   for (int i = 0; i < n; ++i) {
     threads.emplace_back([&, i] {
@@ -171,13 +173,10 @@ Figures Run(QApplication& app, const std::vector<AccessUnit>& units, int n, pid_
         next += std::chrono::milliseconds(40);
         std::this_thread::sleep_until(next);
       }
-      --running;
+      if (--running == 0) QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
   }
-  while (running.load() > 0) {
-    app.processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  loop.exec();
   for (auto& t : threads) t.join();
   for (int i = 0; i < 5; ++i) app.processEvents();
   f.self_cpu = SelfCpuSeconds() - self0;

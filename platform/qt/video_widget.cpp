@@ -21,7 +21,7 @@ void ScaleArgb(const uint8_t* bits, int pitch, const VideoRect& src, QSize size,
   const uint8_t* from = bits + static_cast<size_t>(src.top) * pitch + static_cast<size_t>(src.left) * 4;
   libyuv::ARGBScale(from, pitch, src.Width(), src.Height(), out->bits(),
                     static_cast<int>(out->bytesPerLine()), size.width(), size.height(),
-                    libyuv::kFilterBilinear);
+                    libyuv::kFilterBox);  // averages when shrinking, bilinear when growing
 }
 
 }  // namespace
