@@ -97,15 +97,7 @@ void CAvRender::OnVideoFrame(int lens, uint32_t codec, const uint8_t* data, uint
 void CAvRender::WritePendingSnapshot() {
   DecodedPicture pic{};
   if (decoders_[0] && decoders_[0]->GetLastPicture(&pic) && pic.valid) {
-    Yuv420Picture p;
-    p.y = pic.y;
-    p.u = pic.u;
-    p.v = pic.v;
-    p.width = pic.width;
-    p.height = pic.height;
-    p.luma_stride = pic.luma_stride;
-    p.chroma_stride = pic.chroma_stride;
-    if (WriteSnapshotJpeg(p, snapshot_path_.c_str()))
+    if (WriteSnapshotJpeg(pic, snapshot_path_.c_str()))
       LogPrint(LOG_MILESTONE, stdout, "CAvRender::OnFrame", "snapshot %s\n", snapshot_path_.c_str());
     else
       LogPrint(LOG_ERROR, stderr, "CAvRender::OnFrame", "snapshot %s failed\n",

@@ -214,8 +214,17 @@ TEST_F(SoundServerTest, TalkbackCaptureSendsTwentyMillisecondAlawPieces) {
   ASSERT_TRUE(capture->AddTarget(&target));
   EXPECT_FALSE(capture->AddTarget(&target));
 
-  // What the "microphone" hears: a 600 Hz tone played into the sink.
+  // A fresh null sink sends nothing to its monitor until something plays
+  // into it: play silence until the capture hears the sink running.
   SinkPtr<CAvRender> sink(new CAvRender(nullptr, nullptr));
+  SoundFrames silence;
+  silence.frame_ms = 40;
+  silence.frames.assign(10, std::vector<uint8_t>(320, 0xD5));  // A-law zero
+  for (int i = 0; i < 15 && target.Pieces().size() < 5; ++i)
+    SendPaced(sink.get(), CODEC_G711A, silence, [](int) {});
+
+  // What the "microphone" hears: a 600 Hz tone played into the sink.
+  const size_t before_tone = target.Pieces().size();
   SendPaced(sink.get(), CODEC_G711A, CameraSound(CODEC_G711A, 600, 1200), [](int) {});
   EXPECT_TRUE(capture->RemoveTarget(&target));
   const size_t after_remove = target.Pieces().size();
@@ -225,7 +234,7 @@ TEST_F(SoundServerTest, TalkbackCaptureSendsTwentyMillisecondAlawPieces) {
   EXPECT_EQ(target.Pieces().size(), after_remove);
 
   auto pieces = target.Pieces();
-  ASSERT_GE(pieces.size(), 40u);  // about 60 in 1.2 s
+  ASSERT_GE(pieces.size() - before_tone, 40u);  // about 60 in 1.2 s
   std::vector<int16_t> heard;
   for (const auto& p : pieces) {
     EXPECT_EQ(p.size(), 160u);
