@@ -105,10 +105,13 @@ bool EncodeAac(const std::vector<int16_t>& pcm, SoundClip* clip, std::string* er
   }
   std::unique_ptr<AVPacket, AvPacketDeleter> pkt(av_packet_alloc());
   int64_t pts = 0;
-  for (size_t at = 0; at + kAacFrameSamples <= pcm.size(); at += kAacFrameSamples) {
+  // The last part frame is filled with silence, so the tune is never cut.
+  for (size_t at = 0; at < pcm.size(); at += kAacFrameSamples) {
     if (av_frame_make_writable(frame.get()) < 0) return false;
     float* dst = reinterpret_cast<float*>(frame->data[0]);
-    for (int i = 0; i < kAacFrameSamples; ++i) dst[i] = pcm[at + i] / 32768.0f;
+    for (size_t i = 0; i < kAacFrameSamples; ++i) {
+      dst[i] = at + i < pcm.size() ? pcm[at + i] / 32768.0f : 0.0f;
+    }
     frame->pts = pts;
     pts += kAacFrameSamples;
     if (avcodec_send_frame(ctx.get(), frame.get()) < 0 ||
