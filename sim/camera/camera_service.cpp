@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "app/log.h"
+#include "sim/camera/camera_media.h"
 #include "sim/camera/sim_camera.h"
 #include "transport/init_string.h"
 #include "transport/p2p_server.h"
@@ -141,10 +149,14 @@ class CameraSimService : public ISimService {
     }
     LogPrint(LOG_MILESTONE, stderr, "CameraSimService::Start", "P2P server on %s:%d, %zu camera(s)\n",
              options_.host.c_str(), server_.port(), cameras_.size());
+    stop_warm_up_ = false;
+    warm_up_ = std::thread(&CameraSimService::WarmUp, this);
     return true;
   }
 
   void Stop() override {
+    stop_warm_up_ = true;
+    if (warm_up_.joinable()) warm_up_.join();
     for (auto& camera : cameras_) camera->RequestStop();
     for (auto& camera : cameras_) camera->Stop();
     cameras_.clear();
@@ -164,6 +176,30 @@ class CameraSimService : public ISimService {
   P2pServer server_;
   std::string init_string_;
   std::vector<std::unique_ptr<SimCamera>> cameras_;  // stopped before the server
+  std::thread warm_up_;
+  std::atomic<bool> stop_warm_up_{false};
+
+  // Encodes every camera's clips that are not cached yet, one after the
+  // other at low priority, so that a viewer's first stream rarely waits for
+  // an encoder (a stream start that comes first simply encodes its own).
+  void WarmUp() {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    for (const auto& config : configs_) {
+      for (int lens = 0; lens < config.media.lenses; ++lens) {
+        for (uint8_t profile : {uint8_t{1}, uint8_t{5}}) {
+          if (stop_warm_up_) return;
+          const std::string cache = config.media.cache_dir.empty() ? sim::DefaultClipCacheDir()
+                                                                  : config.media.cache_dir;
+          std::string error;
+          if (!sim::GetClip(LiveClipSpec(config, lens, profile), cache, &error)) {
+            LogPrint(LOG_ERROR, stderr, "CameraSimService::WarmUp", "%s: %s\n",
+                     config.p2p_id.c_str(), error.c_str());
+          }
+        }
+      }
+    }
+    LogPrint(LOG_DETAIL, stderr, "CameraSimService::WarmUp", "every clip is ready\n");
+  }
 };
 
 }  // namespace
