@@ -76,7 +76,7 @@ bool ParseHttpDate(const std::string& text, int64_t* out) {
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char day[4] = {0}, month[4] = {0}, zone[4] = {0};
   int mday = 0, year = 0, h = 0, m = 0, s = 0;
-  if (sscanf(text.c_str(), "%3s %d %3s %d %d:%d:%d %3s", day, &mday, month, &year, &h, &m, &s,
+  if (sscanf(text.c_str(), "%3s, %d %3s %d %d:%d:%d %3s", day, &mday, month, &year, &h, &m, &s,
              zone) != 8 ||
       strcmp(zone, "GMT") != 0) {
     return false;
