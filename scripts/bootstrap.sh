@@ -14,7 +14,7 @@ PACKAGES=(
   libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg pulseaudio pulseaudio-utils sox
+  ffmpeg pulseaudio pulseaudio-utils sox locales
   xvfb xauth xdotool x11-apps imagemagick
   # fonts: a CJK font for the Chinese interface
   fonts-wqy-zenhei fonts-dejavu-core

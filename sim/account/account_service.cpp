@@ -245,7 +245,7 @@ struct AccountService::Impl {
     // With simulated object stores the token carries its issue time, so the
     // stores can let it expire and a new request gets a fresh one.
     if (scenario.Section("object_store")) {
-      return {200, OkReply(IssueStorageCredentials(creds, static_cast<int64_t>(time(nullptr))))};
+      return {200, OkReply(IssueStorageCredentials(creds))};
     }
     return {200, OkReply(cJSON_Duplicate(creds, true))};
   }

@@ -82,6 +82,7 @@ struct ObjectStoreService::Impl {
   std::atomic<int> lifetime_sec{0};
   std::atomic<int> skew_sec{0};
   std::atomic<int> requests{0};
+  std::atomic<int64_t> expired_until_ms{0};  // tokens issued up to then are expired
 
   std::mutex cache_mutex;  // guards the two fields below
   std::map<std::string, std::shared_ptr<const std::string>> cache;
@@ -185,12 +186,14 @@ struct ObjectStoreService::Impl {
                                  "The difference between the request time and the server's time is too large.")};
     }
 
-    int64_t issued = 0;
-    if (!ParseIssuedToken(token, key->second.token, &issued)) {
+    int64_t issued_ms = 0;
+    if (!ParseIssuedToken(token, key->second.token, &issued_ms)) {
       return Reply{403, ErrorXml("AccessDenied", "The security token you provided is invalid.")};
     }
     const int lifetime = lifetime_sec;
-    if (issued >= 0 && lifetime > 0 && static_cast<int64_t>(time(nullptr)) - issued > lifetime) {
+    const bool expired = issued_ms >= 0 && ((lifetime > 0 && WallClockMs() - issued_ms > lifetime * 1000LL) ||
+                                            issued_ms <= expired_until_ms);
+    if (expired) {
       if (kind == StoreKind::kOss) {
         return Reply{403, ErrorXml("SecurityTokenExpired", "The security token you provided has expired.")};
       }
@@ -391,6 +394,7 @@ void ObjectStoreService::Describe(cJSON* ready) const {
 
 void ObjectStoreService::SetCredentialLifetime(int seconds) { impl_->lifetime_sec = seconds; }
 void ObjectStoreService::SetClockSkew(int seconds) { impl_->skew_sec = seconds; }
+void ObjectStoreService::ExpireIssuedTokens() { impl_->expired_until_ms = WallClockMs(); }
 int ObjectStoreService::RequestCount() const { return impl_->requests; }
 
 std::vector<std::pair<std::string, std::string>> ObjectStoreService::Endpoints() const {

@@ -41,6 +41,8 @@ class ObjectStoreService : public ISimService {
   // Controls for tests (thread-safe, any time).
   void SetCredentialLifetime(int seconds);
   void SetClockSkew(int seconds);
+  // Every token issued until now is expired from now on; later ones are not.
+  void ExpireIssuedTokens();
   // Requests answered so far (every kind, every answer).
   int RequestCount() const;
   // "host:port" of each store once started, with its kind ("oss", "s3", "cos").

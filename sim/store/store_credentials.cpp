@@ -1,5 +1,6 @@
 #include "sim/store/store_credentials.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -10,11 +11,17 @@ std::string IssuedToken(const std::string& base, int64_t issued) {
   return base + "/" + std::to_string(issued) + kTokenTail;
 }
 
-cJSON* IssueStorageCredentials(const cJSON* storage, int64_t now) {
+int64_t WallClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+cJSON* IssueStorageCredentials(const cJSON* storage) {
   cJSON* copy = cJSON_Duplicate(storage, true);
   const cJSON* token = cJSON_GetObjectItemCaseSensitive(copy, "SecurityToken");
   if (cJSON_IsString(token)) {
-    std::string issued = IssuedToken(token->valuestring, now);
+    std::string issued = IssuedToken(token->valuestring, WallClockMs());
     cJSON_ReplaceItemInObjectCaseSensitive(copy, "SecurityToken", cJSON_CreateString(issued.c_str()));
   }
   return copy;
