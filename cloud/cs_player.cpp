@@ -340,6 +340,9 @@ bool CCsPlayerFw::ReadNextFrame() {
       p.pace_timestamp = p.header.timestamp;
       p.slot_base = playlist_[p.current].time;
       p.discontinuity = false;
+      // The clock starts again here: frames after a skipped slot must not
+      // rush out to make up for the time the skipped slot would have taken.
+      p.restart_pacing = true;
     }
     int data_length = 0;
     if (length > 0) {
