@@ -63,7 +63,9 @@ TEST(OssCacher, LocalPathsStayUnderTheCacheRoot) {
   for (const Case& k : cases) {
     std::string out;
     EXPECT_EQ(c.LocalPath(k.in, &out), k.ok) << k.in;
-    if (k.ok) EXPECT_EQ(out, k.out) << k.in;
+    if (k.ok) {
+      EXPECT_EQ(out, k.out) << k.in;
+    }
   }
   // A uuid from the network that is not a plain name never leads outside.
   COssCacher evil(Camera("..", "k"), "/data");
@@ -86,8 +88,8 @@ TEST(OssCacher, CheckCachedWithNofileMarkers) {
 }
 
 TEST(OssCacher, DecryptWithAShortKey) {
-  // printf 'cloud frame!\x04\x04\x04\x04' | openssl enc -des-cbc -nopad -K 6b31000000000000 \
-  //   -iv 1234567890ABCDEF -provider legacy -provider default | xxd -p
+  // printf 'cloud frame!\x04\x04\x04\x04' | openssl enc -des-cbc -nopad -K 6b31000000000000
+  //   -iv 1234567890ABCDEF -provider legacy -provider default | xxd -p   (one line)
   const uint8_t cipher[16] = {0x6d, 0x03, 0x1d, 0xf7, 0x35, 0x4a, 0xce, 0x88,
                               0xfa, 0xae, 0x3c, 0x1a, 0x81, 0x80, 0x17, 0xb6};
   COssCacher c(Camera("u1", "k1"), "/data");  // "k1": zero-padded to 8 bytes

@@ -129,7 +129,9 @@ TEST_F(StoreWorld, ADayPlaysFromAChosenMomentForEachKindOfStore) {
     player.SetSpeed(2);
     player.Locate(moment);
     ASSERT_TRUE(WaitFor([&] { return VideoFrames(sink) >= 40; }));
-    if (d.name == "Cos Cam") ASSERT_TRUE(WaitFor([&] { return VideoFrames(sink, 1) >= 5; }));
+    if (d.name == "Cos Cam") {
+      ASSERT_TRUE(WaitFor([&] { return VideoFrames(sink, 1) >= 5; }));
+    }
     player.StopPlayer();
 
     auto frames = sink.Frames();
@@ -226,7 +228,9 @@ TEST_F(StoreWorld, ASkewedClockGives4000001AndEvent24) {
   }));
   oss_player.StopPlayer();
   for (auto& e : sink.Events()) {
-    if (e.code == CS_EVENT_DOWNLOAD_ERROR) EXPECT_EQ(e.value, CS_ERR_TIME_SKEWED);
+    if (e.code == CS_EVENT_DOWNLOAD_ERROR) {
+      EXPECT_EQ(e.value, CS_ERR_TIME_SKEWED);
+    }
   }
   EXPECT_TRUE(sink.Frames().empty());
 }
