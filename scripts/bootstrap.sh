@@ -14,7 +14,7 @@ PACKAGES=(
   libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg pulseaudio pulseaudio-utils sox
+  ffmpeg pulseaudio pulseaudio-utils sox locales
   xvfb xauth xdotool x11-apps imagemagick
   # skin generation (res/gui/generate.sh): SVG sources rendered to the shipped BMP files
   librsvg2-bin

@@ -17,6 +17,7 @@
 
 #include "sim/account/account_service.h"
 #include "sim/camera/camera_service.h"
+#include "sim/store/object_store.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/sim_service.h"
 
@@ -25,6 +26,7 @@ namespace {
 // The services of the simulated world, started in this order and stopped in
 // the reverse order. A new service is one more line.
 const SimServiceFactory kServices[] = {
+    MakeObjectStoreSimService,  // object stores of the "storage" endpoints (before the account service)
     MakeAccountSimService,  // discovery, sign-in, devices, cloud records: --port (18480)
     MakeCameraSimService,   // P2P server and the cameras logged in to it: --p2p-port (18481)
 };

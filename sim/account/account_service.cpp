@@ -13,6 +13,7 @@
 
 #include "sim/account/account_replies.h"
 #include "sim/account/thumbnail.h"
+#include "sim/store/store_credentials.h"
 
 namespace {
 
@@ -241,6 +242,11 @@ struct AccountService::Impl {
     if (!device) return {200, FailReply(SIM_NO_SUCH_DEVICE, "no such device")};
     const cJSON* creds = device->Storage(BodyText(body, "ossid"));
     if (!creds) return {200, FailReply(SIM_NO_SUCH_STORAGE, "no storage for this ossid")};
+    // With simulated object stores the token carries its issue time, so the
+    // stores can let it expire and a new request gets a fresh one.
+    if (scenario.Section("object_store")) {
+      return {200, OkReply(IssueStorageCredentials(creds))};
+    }
     return {200, OkReply(cJSON_Duplicate(creds, true))};
   }
 

@@ -1,0 +1,177 @@
+// Cloud playback figures: from Locate to the first frame handed to the sink
+// (slot already cached; slot downloaded from a simulated store on loopback),
+// and DES decryption of a 1080p key frame.
+//
+//   build/default/bench/cloud/bench_cloud
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "account/quarn_server.h"
+#include "app/config.h"
+#include "app/log.h"
+#include "cloud/cs_player.h"
+#include "cloud/oss_cacher.h"
+#include "sim/account/account_service.h"
+#include "sim/media/clip.h"
+#include "sim/store/data_writer.h"
+#include "sim/store/object_store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* kScenario = R"({
+  "object_store": {"clip_width": 1280, "clip_height": 720},
+  "accounts": [{"user": "bench@example.com", "password": "pw", "devices": [
+    {"id": 21, "name": "Bench Cam", "uuid": "UBENCH", "des_key": "benchkey", "device_type": "wifi",
+     "camera": {"lenses": 1, "video_codec": "h264", "audio_codec": "g711a"},
+     "cloud_records": [{"day": -1, "time": "10:00:00", "duration": 1200, "tag": "motion", "ossid": "1"}],
+     "storage": {"1": {"from": "aliyun", "AccessKeyId": "K", "AccessKeySecret": "S",
+       "SecurityToken": "T", "endPoint": "http://localhost:0", "bucket": "bench", "rootPath": "r"}}}]}]})";
+
+// Notes the moment of the first frame.
+class FirstFrameSink : public IAvRender {
+ public:
+  std::atomic<bool> got{false};
+  Clock::time_point at;
+  void Release() override {}
+  void OnEvent(int, intptr_t) override {}
+  void OnFrame(uint32_t, uint32_t, const uint8_t*, uint32_t, int) override {
+    if (!got) {
+      at = Clock::now();
+      got = true;
+    }
+  }
+  void OnStreamStop(uint32_t) override {}
+  void SoundOff() override {}
+  void SoundOn() override {}
+  bool IsSoundOff() override { return false; }
+  bool Snapshot(const char*) override { return false; }
+  void SwapLenses() override {}
+  int StartRecord(const char*) override { return 0; }
+  void StopRecord() override {}
+  bool IsRecording() override { return false; }
+};
+
+double LocateToFirstFrameMs(CQuarnServer* qs, const DeviceRecord& d, COssCacher* cacher,
+                            const std::vector<CloudRecord>& day, int64_t moment) {
+  FirstFrameSink sink;
+  CCsPlayerFw player(qs, d, cacher);
+  player.SetRecordList(day);
+  player.StartPlayer(&sink);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread is up and idle
+  auto start = Clock::now();
+  player.Locate(moment);
+  while (!sink.got && Clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  player.StopPlayer();
+  return sink.got ? std::chrono::duration<double, std::milli>(sink.at - start).count() : -1;
+}
+
+void Report(const char* what, std::vector<double> ms, double goal) {
+  std::sort(ms.begin(), ms.end());
+  printf("%-40s median %7.1f ms  max %7.1f ms  (goal < %.0f ms)\n", what, ms[ms.size() / 2], ms.back(), goal);
+}
+
+void BenchLocate() {
+  char pattern[] = "/tmp/zorvix-bench-cloud-XXXXXX";
+  if (!mkdtemp(pattern)) return;
+  std::string dir = pattern;
+  InitConfigDir("Zorvix", dir + "/config");
+  SetDataDirOverride(dir + "/data");
+  LogInit(LOG_TO_FILE, (dir + "/zorvix.log").c_str(), 0);
+  Scenario scenario;
+  std::string error;
+  if (!ParseScenario(kScenario, time(nullptr), &scenario, &error)) return;
+  ObjectStoreService stores(scenario, "127.0.0.1");
+  AccountService account(scenario, "127.0.0.1", 0);
+  if (!stores.Start(&error) || !account.Start(&error)) {
+    fprintf(stderr, "bench_cloud: %s\n", error.c_str());
+    return;
+  }
+  CQuarnServer qs;
+  std::vector<DeviceRecord> devices;
+  std::vector<CloudRecord> day;
+  const int64_t now = time(nullptr);
+  if (qs.InitEndpointsAt(account.BaseUrl()) || qs.Login("bench@example.com", "pw") ||
+      qs.GetDeviceList(&devices) || qs.GetVideoRecord(devices[0].id, now - 2 * 86400, now, &day) ||
+      day.empty()) {
+    fprintf(stderr, "bench_cloud: the simulated account service did not answer\n");
+    return;
+  }
+  COssCacher cacher(devices[0], DataDir());
+  // Warm-up: the store makes its clip once (encoded and cached on disk).
+  LocateToFirstFrameMs(&qs, devices[0], &cacher, day, day[0].start + 1100);
+
+  constexpr int kRuns = 15;
+  std::vector<double> downloaded, cached;
+  for (int i = 0; i < kRuns; ++i) {
+    downloaded.push_back(LocateToFirstFrameMs(&qs, devices[0], &cacher, day, day[0].start + 60 * i + 2));
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    cached.push_back(LocateToFirstFrameMs(&qs, devices[0], &cacher, day, day[0].start + 60 * i + 2));
+  }
+  Report("Locate -> first frame, cached slot", cached, 300);
+  Report("Locate -> first frame, downloaded slot", downloaded, 800);
+  account.Stop();
+  stores.Stop();
+  LogInit(LOG_TO_CONSOLE, nullptr, 0);
+  std::filesystem::remove_all(dir);
+}
+
+void BenchDecrypt() {
+  sim::ClipSpec spec;
+  spec.title = "bench";
+  spec.width = 1920;
+  spec.height = 1080;
+  spec.seconds = 1;
+  spec.gop_frames = 25;
+  spec.bitrate_kbps = 4000;  // a camera's 1080p main stream
+  std::string error;
+  auto clip = sim::GetClip(spec, sim::DefaultClipCacheDir(), &error);
+  if (!clip) {
+    fprintf(stderr, "bench_cloud: %s\n", error.c_str());
+    return;
+  }
+  // The simulator's picture compresses far better than a real scene, so a
+  // 200 KB payload (a busy 1080p key frame) is measured too.
+  std::vector<uint8_t> busy(200 * 1024, 0x5A);
+  struct Case {
+    const char* what;
+    const uint8_t* data;
+    size_t size;
+  } cases[] = {{"DES-CBC decrypt, 1080p key frame (sim)", clip->frames[0].data.data(), clip->frames[0].data.size()},
+               {"DES-CBC decrypt, 200 KB key frame", busy.data(), busy.size()}};
+  DeviceRecord record;
+  record.des_key = "benchkey";
+  COssCacher cacher(record, "/tmp");
+  for (const Case& c : cases) {
+    std::string cipher = simstore::EncryptPayload("benchkey", c.data, c.size);
+    std::vector<uint8_t> plain(cipher.size());
+    constexpr int kRuns = 100;
+    auto start = Clock::now();
+    for (int i = 0; i < kRuns; ++i) {
+      cacher.Decrypt(reinterpret_cast<const uint8_t*>(cipher.data()), static_cast<int>(cipher.size()),
+                     plain.data());
+    }
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kRuns;
+    printf("%-40s %7.3f ms for %zu bytes (%.0f MB/s)\n", c.what, ms, cipher.size(), cipher.size() / ms / 1000.0);
+  }
+}
+
+}  // namespace
+
+int main() {
+  BenchDecrypt();
+  BenchLocate();
+  return 0;
+}

@@ -1,0 +1,167 @@
+// `cloud play`: a camera's cloud recordings from a chosen moment, through the
+// cloud player, into a sink that counts what it gets and can record it.
+//
+//   cloud play DEVICE "YYYY-MM-DD HH:MM:SS" [--seconds N] [--speed 0|1|2] [--record FILE.mp4]
+//
+// Plays N seconds of recorded time (default 10), at 1x, 2x or 4x. With
+// --record the frames go to an MP4 file from the first key frame on. Showing
+// the pictures in a window (--window) is not available from the command line
+// yet.
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "account/quarn_server.h"
+#include "app/config.h"
+#include "cloud/cs_player.h"
+#include "cloud/object_download.h"
+#include "cloud/oss_cacher.h"
+#include "media/record/av_recorder.h"
+#include "tools/cli.h"
+#include "tools/cli_account.h"
+
+namespace {
+
+// What the sink saw, read by the command after the player released the sink.
+struct PlayStats {
+  std::atomic<int> video_frames{0};
+  std::atomic<int> audio_frames{0};
+  std::atomic<int64_t> first_video_ts{-1};
+  std::atomic<int64_t> last_video_ts{-1};
+  std::atomic<int64_t> position{0};
+  std::atomic<int> download_error{0};
+  std::atomic<bool> second_lens{false};
+  std::atomic<int> record_result{1};  // 1 not asked, 0 recording, else the error
+};
+
+// A recording sink that counts frames and starts its recording on the first
+// video key frame (so the file begins where decoding can).
+class CliCloudSink : public CAvRecorder {
+ public:
+  CliCloudSink(std::shared_ptr<PlayStats> stats, std::string record_path)
+      : stats_(std::move(stats)), record_path_(std::move(record_path)) {}
+
+  void OnEvent(int code, intptr_t value) override {
+    if (code == CS_EVENT_POSITION) stats_->position = static_cast<uint32_t>(value);
+    if (code == CS_EVENT_DOWNLOAD_ERROR) stats_->download_error = static_cast<int>(value);
+    if (code == CS_EVENT_SECOND_LENS) stats_->second_lens = true;
+  }
+
+  void OnFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t length,
+               int key) override {
+    const uint32_t codec = FrameCodec(type);
+    if (IsVideoCodec(codec)) {
+      if (!record_path_.empty() && stats_->record_result == 1 && key && FrameLens(type) == 0) {
+        stats_->record_result = StartRecord(record_path_.c_str());
+      }
+      if (FrameLens(type) == 0) {
+        ++stats_->video_frames;
+        if (stats_->first_video_ts < 0) stats_->first_video_ts = timestamp;
+        stats_->last_video_ts = timestamp;
+      }
+    } else if (IsSinkAudioCodec(codec)) {
+      ++stats_->audio_frames;
+    }
+    CAvRecorder::OnFrame(type, timestamp, data, length, key);
+  }
+
+ private:
+  std::shared_ptr<PlayStats> stats_;
+  const std::string record_path_;
+};
+
+int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
+  if (args.size() < 3 || args[0] != "play") {
+    return CliFail("usage: cloud play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--seconds N] [--speed 0|1|2] "
+                   "[--record FILE.mp4]");
+  }
+  int64_t from = 0;
+  if (!CliParseLocalTime(args[2], &from)) return CliFail("not a local time: %s", args[2].c_str());
+  int seconds = 10, speed = 0;
+  std::string record_path;
+  for (size_t i = 3; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool has_value = i + 1 < args.size();
+    if (a == "--seconds" && has_value) seconds = atoi(args[++i].c_str());
+    else if (a == "--speed" && has_value) speed = atoi(args[++i].c_str());
+    else if (a == "--record" && has_value) record_path = args[++i];
+    else if (a == "--window") return CliFail("--window is not available yet; use --record");
+    else return CliFail("unknown option %s", a.c_str());
+  }
+  if (seconds <= 0 || seconds > 3600) return CliFail("--seconds must be 1 to 3600");
+  if (speed < 0 || speed > 2) return CliFail("--speed must be 0 (1x), 1 (2x) or 2 (4x)");
+
+  CQuarnServer qs;
+  DeviceRecord device;
+  if (int rc = CliResolveDevice(o, &qs, args[1], &device)) return rc;
+
+  // The whole local day of the chosen moment.
+  time_t t = static_cast<time_t>(from);
+  struct tm day {};
+  localtime_r(&t, &day);
+  day.tm_hour = day.tm_min = day.tm_sec = 0;
+  day.tm_isdst = -1;
+  const int64_t midnight = static_cast<int64_t>(mktime(&day));
+  std::vector<CloudRecord> records;
+  if (int rc = qs.GetVideoRecord(device.id, midnight, midnight + 86400 - 1, &records)) {
+    return CliFail("cannot read the cloud recordings of %s (%d: %s)", device.name.c_str(), rc,
+                   CliExplain(rc).c_str());
+  }
+  printf("%s: %zu cloud recording(s) that day\n", device.name.c_str(), records.size());
+
+  auto stats = std::make_shared<PlayStats>();
+  COssCacher cacher(device, DataDir());
+  {
+    CCsPlayerFw player(&qs, device, &cacher);
+    player.SetRecordList(records);
+    player.StartPlayer(new CliCloudSink(stats, record_path));
+    if (speed != 0) player.SetSpeed(speed);
+    player.Locate(from);
+
+    // Until N seconds of recorded time went by, the recordings ended, or a
+    // download error stopped fetching; never longer than the real time needed
+    // plus a margin for downloads.
+    const auto give_up = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(seconds * 1000 / (1 << speed) + 30000);
+    const auto located = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (stats->download_error != 0) break;
+      const int64_t first = stats->first_video_ts, last = stats->last_video_ts;
+      if (first >= 0 && static_cast<uint32_t>(last - first) >= static_cast<uint32_t>(seconds * 1000)) break;
+      // Idle once the locate was handled: nothing (more) to play.
+      if (player.State() == CS_STATE_IDLE &&
+          std::chrono::steady_clock::now() - located > std::chrono::seconds(1)) {
+        break;
+      }
+    }
+    player.StopPlayer();  // releases the sink, which completes the recording
+  }
+
+  if (int error = stats->download_error) {
+    return CliFail("Having problem when download from cloud(%d)", error);
+  }
+  if (stats->video_frames == 0) return CliFail("no cloud recording at or after %s", args[2].c_str());
+  const double span = static_cast<uint32_t>(stats->last_video_ts - stats->first_video_ts) / 1000.0;
+  printf("played %.1f s: %d video frames, %d sound frames%s\n", span, stats->video_frames.load(),
+         stats->audio_frames.load(), stats->second_lens ? ", second lens" : "");
+  if (!record_path.empty()) {
+    if (stats->record_result != 0) return CliFail("cannot record to %s", record_path.c_str());
+    printf("recorded %s\n", record_path.c_str());
+  }
+  return 0;
+}
+
+const CliRegistrar kCloud({"cloud",
+                           "cloud play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--seconds N] [--speed 0|1|2] "
+                           "[--record FILE.mp4]",
+                           CloudPlay});
+
+}  // namespace
