@@ -20,8 +20,8 @@ using namespace std::chrono_literals;
 
 struct Live {
   std::unique_ptr<TestCamera> camera;
+  RecordingSink sink;  // outlives the client, which may still use it when it goes
   CP2pClient client;
-  RecordingSink sink;
 
   explicit Live(int lenses, int leading_delta_frames = 0) {
     TestCameraOptions options;

@@ -38,8 +38,8 @@ SdRecord Entry(DeviceTime start, uint32_t duration, uint8_t tag) {
 
 struct Sd {
   std::unique_ptr<TestCamera> camera;
+  RecordingSink sink;  // outlives the client, which may still use it when it goes
   CP2pClient client;
-  RecordingSink sink;
 
   explicit Sd(TestCameraOptions options = {}) {
     options.config = MediaCameraConfig(2);

@@ -36,8 +36,8 @@ SimCameraConfig SimConfig(int lenses, sim::ClipCodec codec = sim::ClipCodec::H26
 
 struct Sim {
   std::unique_ptr<SimCamera> camera;
+  RecordingSink sink;  // outlives the client, which may still use it when it goes
   CP2pClient client;
-  RecordingSink sink;
 
   explicit Sim(const SimCameraConfig& config) {
     camera = std::make_unique<SimCamera>(config);
