@@ -36,6 +36,7 @@ CP2pClient* DeviceNode::GetP2pClient() {
 }
 
 int DeviceNode::ConnectP2p(CP2pClient* client) {
+  if (!client) return DEV_ERR_INVALID_PARAMETER;
   if (ReadConfigInt(cfg::kLanOnly) != 0) {
     last_result_ = DEV_ERR_OFFLINE;
     return DEV_ERR_OFFLINE;
