@@ -1,0 +1,248 @@
+// `live` and `sd`: a camera's media from the command line. DEVICE is a camera
+// of the account (id, uuid, p2p id or name; signs in like `devices`).
+//   live DEVICE [--seconds N] [--pip] [--dump DIR]
+//   sd list DEVICE DAY
+//   sd play DEVICE "YYYY-MM-DD HH:MM:SS" [--rate 0|1|2] [--seconds N] [--dump DIR]
+// With --dump every frame is written to its own file in DIR and its header to
+// DIR/frames.log.
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "account/cloud_record.h"
+#include "account/quarn_server.h"
+#include "device/device_caps.h"
+#include "device/device_node.h"
+#include "device/p2p_client.h"
+#include "device/ppcs_init.h"
+#include "device/tile_status.h"
+#include "tools/cli.h"
+#include "tools/cli_account.h"
+#include "tools/cli_media_sink.h"
+
+namespace {
+
+constexpr int kDefaultSeconds = 5;
+constexpr int kMaxSeconds = 24 * 3600;
+
+struct MediaArgs {
+  std::vector<std::string> words;  // what is not an option
+  int seconds = kDefaultSeconds;
+  int rate = 0;
+  bool pip = false;
+  std::string dump;
+};
+
+// Options anywhere after the command word; false after a message.
+bool ParseMediaArgs(const std::vector<std::string>& args, bool allow_pip, bool allow_rate,
+                    MediaArgs* out) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool has_value = i + 1 < args.size();
+    if (a == "--seconds" && has_value) {
+      out->seconds = atoi(args[++i].c_str());
+      if (out->seconds < 1 || out->seconds > kMaxSeconds) {
+        CliFail("--seconds wants 1 to %d", kMaxSeconds);
+        return false;
+      }
+    } else if (a == "--dump" && has_value) {
+      out->dump = args[++i];
+    } else if (allow_pip && a == "--pip") {
+      out->pip = true;
+    } else if (allow_rate && a == "--rate" && has_value) {
+      const std::string& r = args[++i];
+      if (r != "0" && r != "1" && r != "2") {
+        CliFail("--rate wants 0, 1 or 2");
+        return false;
+      }
+      out->rate = r[0] - '0';
+    } else if (a.rfind("--", 0) == 0) {
+      CliFail("unknown option %s", a.c_str());
+      return false;
+    } else {
+      out->words.push_back(a);
+    }
+  }
+  return true;
+}
+
+std::string LocalText(int64_t seconds) {
+  time_t t = static_cast<time_t>(seconds);
+  struct tm tm;
+  localtime_r(&t, &tm);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
+
+// The account, the transport and the camera's node, torn down in order.
+class MediaSession {
+ public:
+  ~MediaSession() {
+    node_.reset();  // closes the session first
+    if (transport_) P2pShutdown();
+  }
+
+  int Open(const CliOptions& o, const std::string& key) {
+    DeviceRecord record;
+    if (int rc = CliResolveDevice(o, &qs_, key, &record)) return rc;
+    _ppcsInit();
+    transport_ = true;
+    node_ = std::make_unique<DeviceNode>(record, &qs_);
+    int rc = node_->ConnectNow();
+    if (rc != 0) {
+      return CliFail("connect to %s failed: %d (%s)", record.name.c_str(), rc,
+                     ConnectFailureMessage(rc).c_str());
+    }
+    rc = client()->GetDeviceCaps(&caps_);
+    if (rc != 0) return CliFail("capability query failed: %d", rc);
+    printf("connected to %s (%s)\n", record.name.c_str(), record.p2p_id.c_str());
+    return 0;
+  }
+
+  CP2pClient* client() { return node_->GetP2pClient(); }
+  const DeviceCaps& caps() const { return caps_; }
+
+ private:
+  CQuarnServer qs_;
+  bool transport_ = false;
+  std::unique_ptr<DeviceNode> node_;
+  DeviceCaps caps_;
+};
+
+// Waits `seconds`, printing the counts each second; stops early on a stream error.
+void Watch(CliMediaSink* sink, int seconds) {
+  for (int s = 1; s <= seconds; ++s) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    CliMediaSink::Counts c = sink->counts();
+    printf("%3ds  lens0 %u  lens1 %u  sound %u  bytes %llu\n", s, c.video[0], c.video[1], c.audio,
+           static_cast<unsigned long long>(c.bytes));
+    fflush(stdout);
+    if (c.first_error != 0) break;
+  }
+}
+
+// The summary; the exit status: 0 when video arrived and no stream failed.
+int Report(CliMediaSink* sink, const std::string& dump) {
+  CliMediaSink::Counts c = sink->counts();
+  printf("video frames:  lens0 %u (%u key), lens1 %u (%u key)\n", c.video[0], c.keys[0], c.video[1],
+         c.keys[1]);
+  printf("sound frames:  %u\n", c.audio);
+  printf("bytes:         %llu\n", static_cast<unsigned long long>(c.bytes));
+  printf("first picture: %s\n", c.first_picture ? "yes" : "no");
+  for (int lens = 0; lens < 2; ++lens) {
+    if (c.video[lens] > 0 && !c.key_first[lens]) printf("lens%d did not begin with a key frame\n", lens);
+  }
+  if (!dump.empty()) printf("frames written to %s (headers in frames.log)\n", dump.c_str());
+  if (c.first_error != 0) {
+    return CliFail("stream error %d: %s", c.first_error, StatusTextForResult(c.first_error).c_str());
+  }
+  if (c.video[0] + c.video[1] == 0) return CliFail("no video arrived");
+  return 0;
+}
+
+int RunLive(const CliOptions& o, const std::vector<std::string>& args) {
+  MediaArgs m;
+  if (!ParseMediaArgs(args, true, false, &m)) return 1;
+  if (m.words.size() != 1) return CliFail("usage: live DEVICE [--seconds N] [--pip] [--dump DIR]");
+  auto on_event = [](int code, intptr_t) {
+    if (code < 0) printf("stream error %d\n", code);
+  };
+  CliMediaSink sink(m.dump, on_event);
+  if (!sink.Open()) return CliFail("cannot write to %s", m.dump.c_str());
+  MediaSession session;
+  if (int rc = session.Open(o, m.words[0])) return rc;
+  CP2pClient* client = session.client();
+
+  const DeviceCaps& caps = session.caps();
+  int rc;
+  if (caps.lens_count == 2 && caps.linked_lenses) {
+    int lens = client->GetMainLens(0);
+    printf("main lens:     %d of 2\n", lens);
+    rc = client->StartMainLens(lens, &sink);
+  } else {
+    rc = client->StartSingleLens(&sink);
+  }
+  if (rc != 0) return CliFail("live start failed: %d", rc);
+  if (m.pip) {
+    rc = client->StartPip();
+    printf("picture-in-picture: %s\n", rc == 0 ? "on" : ("refused (" + std::to_string(rc) + ")").c_str());
+  }
+  rc = client->StartSoundStream(&sink);
+  if (rc != 0) printf("sound start failed: %d\n", rc);
+  printf("receiving for %d s\n", m.seconds);
+  Watch(&sink, m.seconds);
+  client->StopSoundStream();
+  client->StopLiveStreams();
+  return Report(&sink, m.dump);
+}
+
+int RunSdList(const CliOptions& o, const MediaArgs& m) {
+  if (m.words.size() != 3) return CliFail("usage: sd list DEVICE YYYY-MM-DD");
+  int64_t day = 0;
+  if (!CliParseDay(m.words[2], &day)) return CliFail("not a day: %s", m.words[2].c_str());
+  MediaSession session;
+  if (int rc = session.Open(o, m.words[1])) return rc;
+  if (!session.caps().sd_present) return CliFail("the camera has no SD card");
+  std::vector<CloudRecord> list;
+  int rc = session.client()->GetSdRecordList(day, 86400, &list);
+  if (rc < 0) return CliFail("record list failed: %d", rc);
+  printf("%zu recording(s)\n", list.size());
+  for (const CloudRecord& r : list) {
+    printf("%s  %6d s  %s\n", LocalText(r.start).c_str(), r.duration, CloudTagName(r.tag));
+  }
+  return 0;
+}
+
+int RunSdPlay(const CliOptions& o, const MediaArgs& m) {
+  if (m.words.size() != 3) {
+    return CliFail("usage: sd play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--rate 0|1|2] [--seconds N] [--dump DIR]");
+  }
+  int64_t at = 0;
+  if (!CliParseLocalTime(m.words[2], &at)) return CliFail("not a local time: %s", m.words[2].c_str());
+  auto on_event = [](int code, intptr_t value) {
+    if (code == AV_EVENT_SEGMENT_START) printf("segment  %s\n", LocalText(value).c_str());
+    if (code == AV_EVENT_PLAY_POSITION) printf("position %s\n", LocalText(value).c_str());
+    if (code < 0) printf("stream error %d\n", code);
+    fflush(stdout);
+  };
+  CliMediaSink sink(m.dump, on_event);
+  if (!sink.Open()) return CliFail("cannot write to %s", m.dump.c_str());
+  MediaSession session;
+  if (int rc = session.Open(o, m.words[1])) return rc;
+  if (!session.caps().sd_present) return CliFail("the camera has no SD card");
+  CP2pClient* client = session.client();
+  int rc = client->StartSdPlayback(&sink);
+  if (rc != 0) return CliFail("playback start failed: %d", rc);
+  if (m.rate != 0) client->SetSdRate(m.rate);
+  rc = client->PlaySdAt(at);
+  if (rc < 0) return CliFail("play at %s failed: %d", m.words[2].c_str(), rc);
+  printf("playing from %s at rate %d for %d s\n", LocalText(at).c_str(), m.rate, m.seconds);
+  Watch(&sink, m.seconds);
+  client->StopSdPlayback();
+  return Report(&sink, m.dump);
+}
+
+int RunSd(const CliOptions& o, const std::vector<std::string>& args) {
+  MediaArgs m;
+  if (!ParseMediaArgs(args, false, true, &m)) return 1;
+  if (m.words.empty()) return CliFail("sd list|play ...");
+  if (m.words[0] == "list") return RunSdList(o, m);
+  if (m.words[0] == "play") return RunSdPlay(o, m);
+  return CliFail("sd list|play ...");
+}
+
+CliRegistrar live_cmd({"live",
+                       "live DEVICE [--seconds N] [--pip] [--dump DIR]   receive live video and sound",
+                       RunLive});
+CliRegistrar sd_cmd({"sd",
+                     "sd list DEVICE DAY        the SD card's recordings of a day\n"
+                     "  sd play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--rate 0|1|2] [--seconds N] [--dump DIR]",
+                     RunSd});
+
+}  // namespace
