@@ -206,7 +206,7 @@ bool CP2pClient::SwapLens() {
     const int other = main_lens_ ^ 1;
     if (main_lens_ < caps_.lens_count) SetStreamProfileCmd(session(), main_lens_, PROFILE_FULL);
     if (other < caps_.lens_count) SetStreamProfileCmd(session(), other, PROFILE_REDUCED);
-    std::swap(live_[0]->lens, live_[1]->lens);
+    live_[0]->lens = live_[1]->lens.exchange(live_[0]->lens.load());
     SetMainLensCmd(session(), main_lens_);
     return true;
   }

@@ -26,7 +26,7 @@ void OnControl(VideoDispatchContext* ctx, const FrameHeader& h) {
 void OnVideo(VideoDispatchContext* ctx, const FrameHeader& h, const uint8_t* payload,
              uint32_t codec) {
   ctx->last_video_codec = codec;
-  const int lens = ctx->dual ? (h.lens & 1) : (ctx->lens & 1);
+  const int lens = ctx->dual ? (h.lens & 1) : (ctx->lens.load() & 1);
   IAvRender* sink = ctx->sink;
   const AvSinkAdapter* a = ctx->adapter;
 

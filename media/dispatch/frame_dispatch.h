@@ -24,17 +24,19 @@ struct RecordingStart {
 };
 
 // One per video stream; created by the session client when it starts the stream.
+// Read and written by the stream's receiving thread; `lens` (a lens swap) and
+// `segment_start` (a jump in playback) are also written by the UI thread.
 struct VideoDispatchContext {
   intptr_t session = 0;                       // the value of first-frame and error events
   RecordingStart* recording_start = nullptr;  // in the session client; may be null
   uint32_t last_video_codec = 0;
   uint32_t last_audio_codec = 0;
   int channel = 0;
-  int lens = 0;                          // live: the window position of this stream (0 or 1)
+  std::atomic<int> lens{0};              // live: the window position of this stream (0 or 1)
   bool key_seen[2] = {false, false};     // per lens
   bool first_frame_seen[2] = {false, false};
   bool dual = false;                     // SD playback: lens from each header, clock running
-  int64_t segment_start = 0;             // seconds since 1970
+  std::atomic<int64_t> segment_start{0}; // seconds since 1970
   uint32_t elapsed = 0;                  // whole seconds of the segment already reported
   uint32_t first_timestamp = 0;          // ms, of the segment's first lens-0 video frame
   const AvSinkAdapter* adapter = nullptr;

@@ -386,7 +386,8 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
       return;
     }
     case CMD_SD_RECORD_LIST: {
-      std::vector<SdRecord> records = BuildSdRecords(config_.sd_records_per_day,
+      // The same plan the SD player plays from, so list and playback agree.
+      std::vector<SdRecord> records = BuildSdRecords(SdCardPlanOf(config_),
                                                      GetDeviceTime(b.data()),
                                                      GetDeviceTime(b.data() + 8));
       for (const auto& packet : BuildSdListPackets(records, f.sd_announced_total)) {

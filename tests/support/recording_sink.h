@@ -1,6 +1,7 @@
 // A render sink for tests that records every call it receives.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -49,8 +50,8 @@ class RecordingSink : public IAvRender {
   std::vector<Event> events;
   std::vector<uint32_t> stopped;
   int released = 0;
-  bool muted = false;
-  bool recording = false;
+  std::atomic<bool> muted{false};      // read by receiving threads
+  std::atomic<bool> recording{false};
   int record_stops = 0;
   int swaps = 0;
   std::string snapshot_path, record_path;
