@@ -15,7 +15,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg pulseaudio pulseaudio-utils sox locales
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick python3
   # skin generation (res/gui/generate.sh): SVG sources rendered to the shipped BMP files
   librsvg2-bin
   # fonts: a CJK font for the Chinese interface

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -47,8 +48,13 @@ bool CliMediaSink::released() {
 
 // The command owns the sink; the session only says it is done with it.
 void CliMediaSink::Release() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  released_ = true;
+  IAvRender* inner = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    std::swap(inner, inner_);
+  }
+  if (inner) inner->Release();
 }
 
 void CliMediaSink::OnEvent(int code, intptr_t value) {
@@ -58,10 +64,12 @@ void CliMediaSink::OnEvent(int code, intptr_t value) {
     if (code < 0 && counts_.first_error == 0) counts_.first_error = code;
   }
   if (on_event_) on_event_(code, value);
+  if (inner_) inner_->OnEvent(code, value);
 }
 
 void CliMediaSink::OnFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t length,
                            int key) {
+  if (inner_) inner_->OnFrame(type, timestamp, data, length, key);
   const uint32_t codec = FrameCodec(type), lens = FrameLens(type);
   std::lock_guard<std::mutex> lock(mutex_);
   const uint32_t seq = sequence_++;

@@ -1,6 +1,7 @@
 // The render sink of zorvix-cli's media commands: it counts what arrives and,
 // given a folder, writes every frame to its own file and a line per frame
-// header to "frames.log" there. No decoding, no windows.
+// header to "frames.log" there. With an inner sink (a CAvRender: windows,
+// sound, recording, snapshots) every call is passed on to it as well.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,10 @@ class CliMediaSink : public IAvRender {
 
   // False when the dump folder cannot be made or its log opened.
   bool Open();
+  // Before any stream starts. The inner sink is released (destroyed) with
+  // this sink's Release, when the session is done with it.
+  void SetInner(IAvRender* inner) { inner_ = inner; }
+  IAvRender* inner() const { return inner_; }
   Counts counts();
   bool released();
 
@@ -37,15 +42,27 @@ class CliMediaSink : public IAvRender {
   void OnEvent(int code, intptr_t value) override;
   void OnFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t length,
                int key) override;
-  void OnStreamStop(uint32_t type) override {}
-  void SoundOff() override { muted_ = true; }
-  void SoundOn() override { muted_ = false; }
-  bool IsSoundOff() override { return muted_; }
-  bool Snapshot(const char* path) override { return false; }
-  void SwapLenses() override {}
-  int StartRecord(const char* path) override { return -1; }
-  void StopRecord() override {}
-  bool IsRecording() override { return false; }
+  void OnStreamStop(uint32_t type) override {
+    if (inner_) inner_->OnStreamStop(type);
+  }
+  void SoundOff() override {
+    muted_ = true;
+    if (inner_) inner_->SoundOff();
+  }
+  void SoundOn() override {
+    muted_ = false;
+    if (inner_) inner_->SoundOn();
+  }
+  bool IsSoundOff() override { return inner_ ? inner_->IsSoundOff() : muted_; }
+  bool Snapshot(const char* path) override { return inner_ && inner_->Snapshot(path); }
+  void SwapLenses() override {
+    if (inner_) inner_->SwapLenses();
+  }
+  int StartRecord(const char* path) override { return inner_ ? inner_->StartRecord(path) : -1; }
+  void StopRecord() override {
+    if (inner_) inner_->StopRecord();
+  }
+  bool IsRecording() override { return inner_ && inner_->IsRecording(); }
 
  private:
   const std::string dir_;
@@ -56,4 +73,6 @@ class CliMediaSink : public IAvRender {
   FILE* log_ = nullptr;
   bool released_ = false;
   bool muted_ = false;  // UI-thread side only
+  // Set before the streams start, cleared by Release after they have ended.
+  IAvRender* inner_ = nullptr;
 };

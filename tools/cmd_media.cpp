@@ -1,8 +1,11 @@
 // `live` and `sd`: a camera's media from the command line. DEVICE is a camera
 // of the account (id, uuid, p2p id or name; signs in like `devices`).
-//   live DEVICE [--seconds N] [--pip] [--dump DIR]
+//   live DEVICE [--seconds N] [--pip] [--dump DIR] [MEDIA OPTIONS]
 //   sd list DEVICE DAY
 //   sd play DEVICE "YYYY-MM-DD HH:MM:SS" [--rate 0|1|2] [--seconds N] [--dump DIR]
+//           [MEDIA OPTIONS]
+// MEDIA OPTIONS: --window (each lens in a plain window), --sound (play the
+// camera's sound), --record FILE.mp4, --snapshot FILE.jpg (the first picture).
 // With --dump every frame is written to its own file in DIR and its header to
 // DIR/frames.log.
 #include <time.h>
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +28,8 @@
 #include "tools/cli.h"
 #include "tools/cli_account.h"
 #include "tools/cli_media_sink.h"
+#include "media/render/av_render.h"
+#include "platform/qt/plain_video_windows.h"
 
 namespace {
 
@@ -36,6 +42,13 @@ struct MediaArgs {
   int rate = 0;
   bool pip = false;
   std::string dump;
+  bool window = false;
+  bool sound = false;
+  std::string record;
+  std::string snapshot;
+
+  // The frames go through a real render sink (decoding, sound, recording).
+  bool NeedsRender() const { return window || sound || !record.empty() || !snapshot.empty(); }
 };
 
 // Options anywhere after the command word; false after a message.
@@ -52,6 +65,14 @@ bool ParseMediaArgs(const std::vector<std::string>& args, bool allow_pip, bool a
       }
     } else if (a == "--dump" && has_value) {
       out->dump = args[++i];
+    } else if (a == "--record" && has_value) {
+      out->record = args[++i];
+    } else if (a == "--snapshot" && has_value) {
+      out->snapshot = args[++i];
+    } else if (a == "--window") {
+      out->window = true;
+    } else if (a == "--sound") {
+      out->sound = true;
     } else if (allow_pip && a == "--pip") {
       out->pip = true;
     } else if (allow_rate && a == "--rate" && has_value) {
@@ -115,17 +136,73 @@ class MediaSession {
   DeviceCaps caps_;
 };
 
-// Waits `seconds`, printing the counts each second; stops early on a stream error.
-void Watch(CliMediaSink* sink, int seconds) {
-  for (int s = 1; s <= seconds; ++s) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    CliMediaSink::Counts c = sink->counts();
-    printf("%3ds  lens0 %u  lens1 %u  sound %u  bytes %llu\n", s, c.video[0], c.video[1], c.audio,
-           static_cast<unsigned long long>(c.bytes));
-    fflush(stdout);
-    if (c.first_error != 0) break;
+// What --window, --sound, --record and --snapshot need: the windows (plain,
+// or offscreen when only a snapshot needs pictures decoded) and a CAvRender
+// behind the counting sink.
+class MediaOutput {
+ public:
+  // False after a message.
+  bool Open(const MediaArgs& m, const std::string& title, int lenses, CliMediaSink* sink) {
+    if (!m.NeedsRender()) return true;
+    if (m.window || !m.snapshot.empty()) {
+      if (!m.window) setenv("QT_QPA_PLATFORM", "offscreen", 1);  // pictures, but nothing shown
+      std::string error;
+      windows_ = CreatePlainVideoWindows(&error);
+      if (!windows_) {
+        CliFail("cannot open windows: %s", error.c_str());
+        return false;
+      }
+    }
+    LensView views[2];
+    for (int lens = 0; lens < lenses && windows_; ++lens) {
+      views[lens].window =
+          windows_->AddWindow(title + " - lens " + std::to_string(lens + 1), 640, 360);
+    }
+    auto* render = new CAvRender(views, 2, nullptr, nullptr, 0);
+    if (!m.sound) render->SoundOff();  // recorded, not played
+    sink->SetInner(render);
+    return true;
   }
-}
+
+  // After the first picture: the snapshot; at once: the recording.
+  void Start(const MediaArgs& m, CP2pClient* client) {
+    if (!m.record.empty()) {
+      bool ok = client->RecordStart(m.record.c_str());
+      printf("recording:     %s%s\n", m.record.c_str(), ok ? "" : " (failed)");
+    }
+  }
+
+  // Waits `seconds`, printing the counts each second; stops early on a stream
+  // error. With windows the event loop runs meanwhile.
+  void Watch(const MediaArgs& m, CliMediaSink* sink, CP2pClient* client) {
+    bool snapshot_asked = m.snapshot.empty();
+    auto each_second = [&](int second) {
+      CliMediaSink::Counts c = sink->counts();
+      printf("%3ds  lens0 %u  lens1 %u  sound %u  bytes %llu\n", second, c.video[0], c.video[1],
+             c.audio, static_cast<unsigned long long>(c.bytes));
+      fflush(stdout);
+      if (!snapshot_asked && c.first_picture) {
+        snapshot_asked = client->RequestSnapshot(m.snapshot.c_str());
+        printf("snapshot:      %s%s\n", m.snapshot.c_str(), snapshot_asked ? "" : " (refused)");
+      }
+      return c.first_error == 0;
+    };
+    if (windows_) {
+      windows_->Run(m.seconds, each_second);
+      return;
+    }
+    for (int s = 1; s <= m.seconds; ++s) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (!each_second(s)) break;
+    }
+  }
+
+  // After the streams have stopped (the session released the render sink).
+  ~MediaOutput() = default;
+
+ private:
+  std::unique_ptr<PlainVideoWindows> windows_;
+};
 
 // The summary; the exit status: 0 when video arrived and no stream failed.
 int Report(CliMediaSink* sink, const std::string& dump) {
@@ -155,11 +232,13 @@ int RunLive(const CliOptions& o, const std::vector<std::string>& args) {
   };
   CliMediaSink sink(m.dump, on_event);
   if (!sink.Open()) return CliFail("cannot write to %s", m.dump.c_str());
+  MediaOutput output;  // outlives the session: its windows outlast the sink
   MediaSession session;
   if (int rc = session.Open(o, m.words[0])) return rc;
   CP2pClient* client = session.client();
 
   const DeviceCaps& caps = session.caps();
+  if (!output.Open(m, m.words[0], m.pip ? 2 : 1, &sink)) return 1;
   int rc;
   if (caps.lens_count == 2 && caps.linked_lenses) {
     int lens = client->GetMainLens(0);
@@ -175,8 +254,10 @@ int RunLive(const CliOptions& o, const std::vector<std::string>& args) {
   }
   rc = client->StartSoundStream(&sink);
   if (rc != 0) printf("sound start failed: %d\n", rc);
+  output.Start(m, client);
   printf("receiving for %d s\n", m.seconds);
-  Watch(&sink, m.seconds);
+  output.Watch(m, &sink, client);
+  client->RecordStop();
   client->StopSoundStream();
   client->StopLiveStreams();
   return Report(&sink, m.dump);
@@ -213,17 +294,21 @@ int RunSdPlay(const CliOptions& o, const MediaArgs& m) {
   };
   CliMediaSink sink(m.dump, on_event);
   if (!sink.Open()) return CliFail("cannot write to %s", m.dump.c_str());
+  MediaOutput output;
   MediaSession session;
   if (int rc = session.Open(o, m.words[1])) return rc;
   if (!session.caps().sd_present) return CliFail("the camera has no SD card");
   CP2pClient* client = session.client();
+  if (!output.Open(m, m.words[1], session.caps().lens_count >= 2 ? 2 : 1, &sink)) return 1;
   int rc = client->StartSdPlayback(&sink);
   if (rc != 0) return CliFail("playback start failed: %d", rc);
   if (m.rate != 0) client->SetSdRate(m.rate);
   rc = client->PlaySdAt(at);
   if (rc < 0) return CliFail("play at %s failed: %d", m.words[2].c_str(), rc);
   printf("playing from %s at rate %d for %d s\n", LocalText(at).c_str(), m.rate, m.seconds);
-  Watch(&sink, m.seconds);
+  output.Start(m, client);
+  output.Watch(m, &sink, client);
+  client->RecordStop();
   client->StopSdPlayback();
   return Report(&sink, m.dump);
 }
@@ -238,11 +323,13 @@ int RunSd(const CliOptions& o, const std::vector<std::string>& args) {
 }
 
 CliRegistrar live_cmd({"live",
-                       "live DEVICE [--seconds N] [--pip] [--dump DIR]   receive live video and sound",
+                       "live DEVICE [--seconds N] [--pip] [--dump DIR] [--window] [--sound]\n"
+                       "       [--record FILE.mp4] [--snapshot FILE.jpg]   live video and sound",
                        RunLive});
 CliRegistrar sd_cmd({"sd",
                      "sd list DEVICE DAY        the SD card's recordings of a day\n"
-                     "  sd play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--rate 0|1|2] [--seconds N] [--dump DIR]",
+                     "  sd play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--rate 0|1|2] [--seconds N] [--dump DIR]\n"
+                     "       [--window] [--sound] [--record FILE.mp4] [--snapshot FILE.jpg]",
                      RunSd});
 
 }  // namespace
