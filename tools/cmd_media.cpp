@@ -27,6 +27,7 @@
 #include "device/tile_status.h"
 #include "tools/cli.h"
 #include "tools/cli_account.h"
+#include "tools/cli_session.h"
 #include "tools/cli_media_sink.h"
 #include "media/render/av_render.h"
 #include "platform/qt/plain_video_windows.h"
@@ -100,41 +101,6 @@ std::string LocalText(int64_t seconds) {
   strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
   return text;
 }
-
-// The account, the transport and the camera's node, torn down in order.
-class MediaSession {
- public:
-  ~MediaSession() {
-    node_.reset();  // closes the session first
-    if (transport_) P2pShutdown();
-  }
-
-  int Open(const CliOptions& o, const std::string& key) {
-    DeviceRecord record;
-    if (int rc = CliResolveDevice(o, &qs_, key, &record)) return rc;
-    _ppcsInit();
-    transport_ = true;
-    node_ = std::make_unique<DeviceNode>(record, &qs_);
-    int rc = node_->ConnectNow();
-    if (rc != 0) {
-      return CliFail("connect to %s failed: %d (%s)", record.name.c_str(), rc,
-                     ConnectFailureMessage(rc).c_str());
-    }
-    rc = client()->GetDeviceCaps(&caps_);
-    if (rc != 0) return CliFail("capability query failed: %d", rc);
-    printf("connected to %s (%s)\n", record.name.c_str(), record.p2p_id.c_str());
-    return 0;
-  }
-
-  CP2pClient* client() { return node_->GetP2pClient(); }
-  const DeviceCaps& caps() const { return caps_; }
-
- private:
-  CQuarnServer qs_;
-  bool transport_ = false;
-  std::unique_ptr<DeviceNode> node_;
-  DeviceCaps caps_;
-};
 
 // What --window, --sound, --record and --snapshot need: the windows (plain,
 // or offscreen when only a snapshot needs pictures decoded) and a CAvRender
