@@ -9,6 +9,7 @@
 
 #include "app/log.h"
 #include "device/device_commands.h"
+#include "device/media_channel.h"
 #include "device/result_codes.h"
 #include "transport/p2p_api.h"
 
@@ -33,17 +34,6 @@ void DescribeRemote(const P2pSessionInfo& info, ConnectReport* report) {
   report->remote_ip = ip;
   report->remote_port = ntohs(info.remote.sin_port);
   report->relayed = info.mode != 0;
-}
-
-// Stops the receive slots that run, each with its own stop command. The
-// media channel code adds waiting for the receiving threads.
-void StopReceiveSlots(P2pSession* s) {
-  for (int i : {SLOT_LIVE_VIDEO_0, SLOT_LIVE_VIDEO_1}) {
-    if (s->slots[i].run.exchange(false)) StopLiveVideoCmd(s, s->slots[i].stream_index);
-  }
-  if (s->slots[SLOT_LIVE_AUDIO].run.exchange(false)) StopLiveAudioCmd(s);
-  if (s->slots[SLOT_PLAYBACK_VIDEO].run.exchange(false)) SdStopCmd(s);
-  s->slots[SLOT_PLAYBACK_AUDIO].run = false;
 }
 
 }  // namespace
@@ -110,13 +100,15 @@ bool IsSessionAlive(const P2pSession* s) {
   return P2pCheck(s->session_id, &info) >= 0;
 }
 
+void ShutdownP2pSession(P2pSession* s) {
+  if (!s || s->session_id < 0) return;
+  StopAllSlots(s);
+  P2pClose(s->session_id);
+}
+
 void CloseP2pSession(std::unique_ptr<P2pSession>* session) {
   if (!session || !*session) return;
-  P2pSession* s = session->get();
-  if (s->session_id >= 0) {
-    StopReceiveSlots(s);
-    P2pClose(s->session_id);
-  }
+  ShutdownP2pSession(session->get());
   session->reset();
 }
 

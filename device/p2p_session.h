@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include "media/dispatch/frame_dispatch.h"
 
 // Channels inside a session (fixed assignment).
 enum : uint8_t {
@@ -27,14 +30,18 @@ enum : int32_t {
 
 struct P2pSession;
 
-// The receive slot of one media channel. The receiving thread and its frame
-// callback come with the media channel code; until then a slot only says
-// whether it runs and on which channel, which is what closing needs.
+// The receive slot of one media channel (media_channel.h starts and stops it).
+// Every field but `run` is written by the thread that starts and stops the
+// slot, and only while no receiving thread runs; the receiving thread reads them.
 struct ChannelSlot {
+  std::thread thread;            // the receiving thread; not joinable while idle
   std::atomic<bool> run{false};  // bRun: the receiver loops while set
   int32_t stream_index = 0;      // 0 or 1 for live video, 0 otherwise
-  int32_t channel = 0;
-  P2pSession* owner = nullptr;
+  int32_t channel = 0;           // the P2P channel the thread reads
+  FrameCallback callback = nullptr;  // every frame, and once a fatal error
+  void* user = nullptr;          // handed back to the callback (a dispatcher context)
+  P2pSession* owner = nullptr;   // gives the thread its session id
+  std::atomic<uint32_t> buffer_bytes{0};  // size of the thread's payload buffer (diagnostics)
 };
 
 // Slot use: 0 and 1 live video, 2 live sound, 3 playback video, 4 playback sound.
@@ -51,8 +58,10 @@ struct P2pSession {
   int32_t session_id = -1;      // the transport's handle
   int32_t connection_mode = 0;  // P2P_MODE_DIRECT or P2P_MODE_RELAY
   ChannelSlot slots[kSlotCount];
-  int32_t talk_frame_count = 0;  // talkback frames since the last send-buffer check
-  uint8_t talk_drop = 0;         // set while talkback frames are dropped
+  // Talkback sender state: used by the capture thread, reset by the stop of
+  // talkback on the UI thread, hence atomic.
+  std::atomic<int32_t> talk_frame_count{0};  // talkback frames since the last send-buffer check
+  std::atomic<bool> talk_drop{false};        // set while talkback frames are dropped
 };
 
 // What a connect took and found, for callers that show it (zorvix-cli).
@@ -76,8 +85,13 @@ int ZorvixConnect(const char* server, const char* device_id, const char* passwor
 // True when the session exists, has an id and the transport still has it.
 bool IsSessionAlive(const P2pSession* session);
 
-// Stops every running receive slot with its stop command, closes the session
-// and frees the record. Safe on an empty pointer and when called twice.
+// Stops every receive slot (its stop command when it runs, then waits for its
+// thread) and closes the transport's session. The record stays for whoever
+// still holds it: later transport calls with its id fail ("no such session").
+void ShutdownP2pSession(P2pSession* session);
+
+// ShutdownP2pSession, then frees the record. Safe on an empty pointer and
+// when called twice.
 void CloseP2pSession(std::unique_ptr<P2pSession>* session);
 
 // Reads exactly `length` bytes from channel 0, each read waiting at most
