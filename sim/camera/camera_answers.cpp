@@ -14,7 +14,6 @@ namespace {
 // A viewer may ask for any window; the answer never grows past this.
 constexpr size_t kMaxAnswerRecords = 100000;
 constexpr int kMaxPerDay = 43200;  // one recording every 2 seconds
-constexpr int kRecordSec = 60;
 // A packet may hold 257 records, but its count field is one byte: 255 is the
 // most a packet can announce truthfully.
 constexpr size_t kRecordsPerPacket = 255;
@@ -45,15 +44,45 @@ std::string BuildCapabilityJson(const SimCameraConfig& c) {
   return json;
 }
 
-std::vector<SdRecord> BuildSdRecords(int per_day, const DeviceTime& start, const DeviceTime& end) {
+SdCardPlan SdCardPlanOf(const SimCameraConfig& config) {
+  SdCardPlan plan;
+  plan.per_day = config.sd_records_per_day;
+  plan.record_sec = config.sd_record_sec;
+  plan.tags = config.sd_tags;
+  return plan;
+}
+
+namespace {
+
+int PerDay(const SdCardPlan& plan) { return std::min(plan.per_day, kMaxPerDay); }
+
+uint32_t RecordSeconds(const SdCardPlan& plan, int step) {
+  return static_cast<uint32_t>(std::max(2, std::min(plan.record_sec, step - 1)));
+}
+
+uint8_t TagOf(const SdCardPlan& plan, int i) {
+  return plan.tags.empty() ? 0 : plan.tags[static_cast<size_t>(i) % plan.tags.size()];
+}
+
+// Local midnight of the day that holds `t`.
+int64_t LocalMidnight(int64_t t) {
+  DeviceTime d = DeviceTimeFromSeconds(t);
+  d.hour = d.minute = d.second = 0;
+  return SecondsFromDeviceTime(d);
+}
+
+}  // namespace
+
+std::vector<SdRecord> BuildSdRecords(const SdCardPlan& plan, const DeviceTime& start,
+                                     const DeviceTime& end) {
   std::vector<SdRecord> records;
-  per_day = std::min(per_day, kMaxPerDay);
+  const int per_day = PerDay(plan);
   if (per_day <= 0) return records;
   int64_t from = SecondsFromDeviceTime(start);
   int64_t to = SecondsFromDeviceTime(end);
   if (to < from) return records;
   const int step = 86400 / per_day;
-  const uint32_t duration = static_cast<uint32_t>(std::max(2, std::min(kRecordSec, step - 1)));
+  const uint32_t duration = RecordSeconds(plan, step);
   DeviceTime midnight = start;
   midnight.hour = midnight.minute = midnight.second = 0;
   for (int64_t day = SecondsFromDeviceTime(midnight); day <= to; day += 86400) {
@@ -64,11 +93,38 @@ std::vector<SdRecord> BuildSdRecords(int per_day, const DeviceTime& start, const
       SdRecord r;
       r.start = DeviceTimeFromSeconds(t);
       r.duration_sec = duration;
-      r.event_type = static_cast<uint8_t>(i % 3);
+      r.event_type = TagOf(plan, i);
       records.push_back(r);
     }
   }
   return records;
+}
+
+std::vector<SdRecord> BuildSdRecords(int per_day, const DeviceTime& start, const DeviceTime& end) {
+  SdCardPlan plan;
+  plan.per_day = per_day;
+  return BuildSdRecords(plan, start, end);
+}
+
+bool FindSdRecording(const SdCardPlan& plan, int64_t t, int64_t* start, uint32_t* duration) {
+  const int per_day = PerDay(plan);
+  if (per_day <= 0) return false;
+  const int step = 86400 / per_day;
+  const uint32_t length = RecordSeconds(plan, step);
+  // The day before (its last recording may reach past midnight), that day and the next two.
+  for (int k = -1; k <= 2; ++k) {
+    const int64_t day = LocalMidnight(t + k * 86400);
+    int64_t first = (t - day - length) / step;
+    for (int64_t i = std::max<int64_t>(0, first); i < per_day; ++i) {
+      const int64_t s = day + i * step;
+      if (s + length > t) {
+        *start = s;
+        *duration = length;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 std::vector<std::vector<uint8_t>> BuildSdListPackets(const std::vector<SdRecord>& records,

@@ -2,6 +2,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "transport/p2p_server.h"
 
 namespace {
+
+// A padded key frame beyond this is no test of anything but memory.
+constexpr int64_t kMaxOversizeKeyBytes = 8 << 20;
 
 std::string Text(const cJSON* object, const char* name, const std::string& fallback = "") {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
@@ -42,7 +47,58 @@ SimCameraFaults FaultsFrom(const cJSON* f) {
   faults.sd_announced_total = Number(f, "sd_announced_total", -1);
   faults.reject_code = static_cast<uint32_t>(Number(f, "reject_code", 0));
   faults.reject_result = static_cast<int32_t>(Number(f, "reject_result", 1));
+  faults.refuse_stream_start = Flag(f, "refuse_stream_start");
+  faults.drop_session_after_frames = static_cast<int>(Number(f, "drop_session_after_frames", 0));
+  faults.stall_channel = static_cast<int>(Number(f, "stall_channel", 0));
+  faults.stall_after_frames = static_cast<int>(Number(f, "stall_after_frames", 0));
+  faults.oversize_key_bytes = static_cast<uint32_t>(
+      std::clamp<int64_t>(Number(f, "oversize_key_bytes", 0), 0, kMaxOversizeKeyBytes));
+  faults.frames_before_key = static_cast<int>(Number(f, "frames_before_key", 0));
   return faults;
+}
+
+// "WxH" with sensible bounds (even sides: 4:2:0 pictures); false otherwise.
+bool ParseSize(const std::string& text, int* width, int* height) {
+  int w = 0, h = 0;
+  char x = 0;
+  if (sscanf(text.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X')) return false;
+  if (w < 16 || h < 16 || w > 3840 || h > 2160 || w % 2 || h % 2) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+// The event tag names of the recordings, as the account service knows them.
+uint8_t TagCode(const std::string& name) {
+  static const char* const kTags[] = {"none", "motion", "body",  "sound",   "pir",     "smoke",
+                                      "tempL", "tempH", "humidL", "humidH", "generic", "fire"};
+  for (size_t i = 0; i < sizeof kTags / sizeof kTags[0]; ++i) {
+    if (name == kTags[i]) return static_cast<uint8_t>(i);
+  }
+  return 0;
+}
+
+SimMediaConfig MediaFrom(const cJSON* cam, const std::string& base_dir, const std::string& id) {
+  SimMediaConfig m;
+  m.lenses = Number(cam, "lenses", 1) >= 2 ? 2 : 1;
+  const std::string video = Text(cam, "video_codec", "h264");
+  if (video == "h265" || video == "H265" || video == "hevc") m.video_codec = sim::ClipCodec::H265;
+  const std::string sound = Text(cam, "audio_codec", "g711a");
+  if (!sim::ParseSoundCodec(sound, &m.sound_codec)) {
+    LogPrint(LOG_ERROR, stderr, "CameraConfigFromScenario", "%s: unknown audio_codec \"%s\"\n",
+             id.c_str(), sound.c_str());
+  }
+  ParseSize(Text(cam, "video_size"), &m.width, &m.height);
+  ParseSize(Text(cam, "video_small_size"), &m.small_width, &m.small_height);
+  m.fps = static_cast<int>(std::clamp<int64_t>(Number(cam, "video_fps", m.fps), 1, 30));
+  m.clip_seconds = static_cast<int>(std::clamp<int64_t>(Number(cam, "clip_seconds", m.clip_seconds), 1, 60));
+  m.bitrate_kbps = static_cast<int>(std::clamp<int64_t>(Number(cam, "video_kbps", m.bitrate_kbps), 50, 8000));
+  m.sound_seconds = static_cast<int>(std::clamp<int64_t>(Number(cam, "sound_seconds", m.sound_seconds), 1, 60));
+  m.talkback_wav = Text(cam, "talkback_wav");
+  if (!m.talkback_wav.empty() && m.talkback_wav[0] != '/' && !base_dir.empty()) {
+    m.talkback_wav = base_dir + "/" + m.talkback_wav;
+  }
+  return m;
 }
 
 class CameraSimService : public ISimService {
@@ -63,7 +119,7 @@ class CameraSimService : public ISimService {
     for (const auto& account : scenario.accounts) {
       for (const auto& device : account.devices) {
         SimCameraConfig config;
-        if (CameraConfigFromScenario(device, &config)) configs_.push_back(config);
+        if (CameraConfigFromScenario(device, &config, scenario.dir)) configs_.push_back(config);
       }
     }
   }
@@ -112,7 +168,8 @@ class CameraSimService : public ISimService {
 
 }  // namespace
 
-bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out) {
+bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out,
+                              const std::string& base_dir) {
   const cJSON* entry = device.entry;
   SimCameraConfig c;
   c.p2p_id = Text(entry, "p2p_id");
@@ -120,6 +177,7 @@ bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out
   c.password = Text(entry, "password");
   c.uuid = device.uuid;
   c.device_type = device.device_type;
+  c.name = device.name;
   c.faults.offline = !device.online;
 
   const cJSON* cam = cJSON_GetObjectItemCaseSensitive(entry, "camera");
@@ -131,6 +189,16 @@ bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out
   const bool sd = Flag(cam, "sd_card");
   c.sd_total_mb = sd ? 32768 : 0;
   c.sd_records_per_day = static_cast<int>(Number(cam, "sd_records_per_day", sd ? 24 : 0));
+  c.sd_record_sec = static_cast<int>(std::clamp<int64_t>(Number(cam, "sd_record_sec", 60), 2, 86400));
+  const cJSON* tags = cJSON_GetObjectItemCaseSensitive(cam, "sd_tags");
+  if (cJSON_IsArray(tags)) {
+    c.sd_tags.clear();
+    const cJSON* tag;
+    cJSON_ArrayForEach(tag, tags) {
+      if (cJSON_IsString(tag)) c.sd_tags.push_back(TagCode(tag->valuestring));
+    }
+  }
+  c.media = MediaFrom(cam, base_dir, c.p2p_id);
   c.cap_zoom = Text(cam, "cap_zoom", two_lenses ? "2lenses;times:L1.0,E3.0F6.0" : "");
   c.ext_instructions = Text(cam, "ext_instructions", sd ? "pbrate" : "");
   c.device_kind = Text(cam, "device_kind", c.device_type.rfind("dr", 0) == 0 ? "DriveRec" : "");

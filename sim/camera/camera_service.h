@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "sim/camera/sim_camera_config.h"
 #include "sim/scenario/sim_service.h"
@@ -24,4 +25,6 @@ std::unique_ptr<ISimService> MakeCameraSimService(const SimOptions& options,
                                                   const Scenario& scenario);
 
 // The camera config of one scenario device; false when it has no "p2p_id".
-bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out);
+// A relative "talkback_wav" is taken relative to `base_dir` (the scenario's folder).
+bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out,
+                              const std::string& base_dir = "");

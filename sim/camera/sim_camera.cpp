@@ -12,6 +12,7 @@
 #include "device/p2p_session.h"
 #include "device/wire.h"
 #include "sim/camera/camera_answers.h"
+#include "sim/camera/camera_media.h"
 #include "transport/p2p_api.h"
 
 namespace {
@@ -20,6 +21,11 @@ using Clock = std::chrono::steady_clock;
 
 // Reads are short so that faults, stops and deadlines are noticed quickly.
 constexpr uint32_t kPollMs = 100;
+// Operations of the SD playback command (its second field).
+constexpr uint32_t kSdOpStop = 1;
+constexpr uint32_t kSdOpSetRate = 4;
+constexpr uint32_t kSdOpPlayAt = 16;
+
 // Requests are small; a larger announced body is a broken viewer.
 constexpr uint32_t kMaxRequestBody = 64 * 1024;
 
@@ -35,6 +41,8 @@ struct SimCamera::Session {
   Clock::time_point opened = Clock::now();
   bool authenticated = false;  // touched by the session's thread only
   bool silent = false;         // touched by the session's thread only
+  std::unique_ptr<SessionMedia> media;  // used by the session's thread only
+  std::atomic<bool> drop{false};        // a media fault asks for the session to end
   std::atomic<bool> done{false};
   std::thread thread;
 };
@@ -240,6 +248,7 @@ void SimCamera::RunSession(Session* s) {
       P2pSessionSetSilent(s->sid, f.silent ? 1 : 0);
       s->silent = f.silent;
     }
+    if (s->drop) return false;
     if (f.close_after_sec > 0 && SecondsSince(s->opened) >= f.close_after_sec) {
       LogPrint(LOG_DETAIL, stderr, "SimCamera::RunSession", "%s: closing session %d after %d s\n",
                config_.p2p_id.c_str(), s->sid, f.close_after_sec);
@@ -260,6 +269,14 @@ void SimCamera::RunSession(Session* s) {
     return true;
   };
 
+  SessionMediaContext media;
+  media.sid = s->sid;
+  media.config = &config_;
+  media.faults = [this] { return faults(); };
+  media.talkback = &talkback_;
+  media.drop_session = [s] { s->drop = true; };
+  s->media = std::make_unique<SessionMedia>(media);
+
   for (;;) {
     uint8_t header[kCmdHeaderSize];
     if (!read_full(header, kCmdHeaderSize)) break;
@@ -275,6 +292,7 @@ void SimCamera::RunSession(Session* s) {
     HandleCommand(s, code, body);
   }
 
+  s->media->Stop();  // every stream ends before the session does
   P2pClose(s->sid);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -309,10 +327,13 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
   const uint32_t answer_code = code | 1;  // answers carry the request code with bit 0 set
 
   const SimCameraFaults f = faults();
-  if (f.reject_code != 0 && f.reject_code == code) {
+  const bool stream_start = code == CMD_START_LIVE || code == CMD_START_AUDIO ||
+                            (code == CMD_SD_PLAYBACK && GetU32LE(b.data() + 4) == kSdOpPlayAt);
+  const bool refused = f.refuse_stream_start && stream_start && s->authenticated;
+  if ((f.reject_code != 0 && f.reject_code == code) || refused) {
     uint8_t generic[kGenericAnswerSize];
     PutU32LE(generic, code);
-    PutU32LE(generic + 4, static_cast<uint32_t>(f.reject_result));
+    PutU32LE(generic + 4, static_cast<uint32_t>(refused ? 1 : f.reject_result));
     SendAnswer(s, code, CMD_GENERIC_ANSWER, generic, sizeof generic);
     return;
   }
@@ -348,6 +369,7 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
       uint8_t answer[8] = {};
       PutU32LE(answer + 4, static_cast<uint32_t>(lens));
       SendAnswer(s, code, answer_code, answer, sizeof answer);
+      if (code == CMD_SET_MAIN_LENS) HandleMediaCommand(s, code, b);
       return;
     }
     case CMD_GET_ZOOM: {
@@ -377,31 +399,122 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
       break;
   }
 
-  // Commands without an answer: they only change the state.
-  std::lock_guard<std::mutex> lock(mutex_);
-  SimCameraState& st = state_;
-  uint32_t index = GetU32LE(b.data() + 4);
+  // Commands without an answer: they change the state and start or stop media.
+  HandleMediaCommand(s, code, b);
+}
+
+void SimCamera::HandleMediaCommand(Session* s, uint32_t code, const std::vector<uint8_t>& b) {
+  SessionMedia& media = *s->media;
+  const uint32_t index = GetU32LE(b.data() + 4);
+  // The lens each stream index shows: index 0 the main lens, index 1 the other.
+  auto lens_of = [this](int stream, int main_lens) {
+    if (config_.media.lenses < 2) return stream;  // stream 1 does not exist
+    return stream == 0 ? main_lens : 1 - main_lens;
+  };
+  int main_lens;
+  uint8_t profile[2];
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    main_lens = state_.main_lens;
+    profile[0] = state_.profile[0];
+    profile[1] = state_.profile[1];
+  }
   switch (code) {
     case CMD_START_LIVE:
-    case CMD_STOP_LIVE:
-      if (index < 2) st.live[index] = code == CMD_START_LIVE;
-      break;
-    case CMD_START_AUDIO: st.audio = true; break;
-    case CMD_STOP_AUDIO: st.audio = false; break;
-    case CMD_START_TALK: st.talk = true; break;
-    case CMD_STOP_TALK: st.talk = false; break;
-    case CMD_SET_PROFILE: {
-      uint32_t stream = GetU32LE(b.data());
-      if (stream < 2) st.profile[stream] = b[4];
-      break;
-    }
-    case CMD_SET_ZOOM: st.zoom = GetF32LE(b.data() + 8); break;
-    case CMD_SD_PLAYBACK:
-      if (GetU32LE(b.data() + 4) == 4) {
-        uint32_t rate = GetU32LE(b.data() + 8);
-        if (rate <= static_cast<uint32_t>(kSdRateMax)) st.sd_rate = static_cast<int>(rate);
+    case CMD_STOP_LIVE: {
+      if (index > 1) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_.live[index] = code == CMD_START_LIVE;
       }
+      const int stream = static_cast<int>(index);
+      if (code == CMD_START_LIVE) {
+        media.StartLive(stream, lens_of(stream, main_lens), profile[stream]);
+      } else {
+        media.StopLive(stream);
+      }
+      return;
+    }
+    case CMD_SET_MAIN_LENS:
+      // Answered above; running streams change their lens, starting with a key frame.
+      for (int stream = 0; stream < 2; ++stream) {
+        if (media.LiveRunning(stream)) media.StartLive(stream, lens_of(stream, main_lens), profile[stream]);
+      }
+      return;
+    case CMD_START_AUDIO:
+    case CMD_STOP_AUDIO: {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_.audio = code == CMD_START_AUDIO;
+      }
+      if (code == CMD_START_AUDIO) {
+        media.StartSound();
+      } else {
+        media.StopSound();
+      }
+      return;
+    }
+    case CMD_START_TALK:
+    case CMD_STOP_TALK: {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_.talk = code == CMD_START_TALK;
+      }
+      if (code == CMD_START_TALK) {
+        media.StartTalk();
+      } else {
+        media.StopTalk();
+      }
+      return;
+    }
+    case CMD_SET_PROFILE: {
+      const uint32_t stream = GetU32LE(b.data());
+      if (stream > 1) return;
+      bool changed;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed = state_.profile[stream] != b[4];
+        state_.profile[stream] = b[4];
+      }
+      if (changed && media.LiveRunning(static_cast<int>(stream))) {
+        media.StartLive(static_cast<int>(stream), lens_of(static_cast<int>(stream), main_lens), b[4]);
+      }
+      return;
+    }
+    case CMD_SD_PLAYBACK: {
+      const uint32_t op = GetU32LE(b.data() + 4);
+      if (op == kSdOpPlayAt) {
+        const int64_t at = SecondsFromDeviceTime(GetDeviceTime(b.data() + 12));
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          state_.sd_playing = true;
+        }
+        media.SdPlayAt(at);
+      } else if (op == kSdOpStop) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          state_.sd_playing = false;
+        }
+        media.SdStop();
+      } else if (op == kSdOpSetRate) {
+        const uint32_t rate = GetU32LE(b.data() + 8);
+        if (rate > static_cast<uint32_t>(kSdRateMax)) return;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          state_.sd_rate = static_cast<int>(rate);
+        }
+        media.SdSetRate(static_cast<int>(rate));
+      }
+      return;
+    }
+    default:
       break;
+  }
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  SimCameraState& st = state_;
+  switch (code) {
+    case CMD_SET_ZOOM: st.zoom = GetF32LE(b.data() + 8); break;
     case CMD_PTZ_MOVE:
       if (config_.support_ptz.empty()) break;  // a fixed camera ignores it
       st.ptz_direction = b[0];

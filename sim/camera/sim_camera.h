@@ -3,8 +3,12 @@
 // command protocol of channel 0 and keeps the state those commands set.
 // Low-power types start asleep and wake when a viewer asks for it.
 //
-// Threads: one control thread (login, accept, wake-up, sleep) and one thread
-// per session. Stop() ends and joins them all.
+// Media (camera_media.h): live video and sound, SD playback and talkback,
+// with the media faults applied as the frames go out.
+//
+// Threads: one control thread (login, accept, wake-up, sleep), one thread
+// per session, and one per running stream of a session. Stop() ends and
+// joins them all.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "sim/camera/sim_camera_config.h"
+#include "sim/media/talkback_store.h"
 
 // What the commands have set, for tests and the simulator's status output.
 struct SimCameraState {
@@ -29,6 +34,7 @@ struct SimCameraState {
   bool audio = false;
   bool talk = false;
   int sd_rate = 0;
+  bool sd_playing = false;  // between the start-at-time and the stop form of 0x031A
   int sessions = 0;         // open right now
   int auth_accepted = 0;
   int auth_refused = 0;
@@ -60,6 +66,10 @@ class SimCamera {
   SimCameraState state() const;
   const SimCameraConfig& config() const { return config_; }
 
+  // What arrived as talkback (the last talk, decoded); see TalkbackStore.
+  const sim::TalkbackStore& talkback() const { return talkback_; }
+  bool WriteTalkbackWav(const std::string& path) const { return talkback_.WriteWav(path); }
+
  private:
   struct Session;
 
@@ -69,10 +79,12 @@ class SimCamera {
   void ReapSessions(bool all);
   void RunSession(Session* session);
   void HandleCommand(Session* session, uint32_t code, const std::vector<uint8_t>& body);
+  void HandleMediaCommand(Session* session, uint32_t code, const std::vector<uint8_t>& body);
   void SendAnswer(Session* session, uint32_t request, uint32_t code, const void* body, uint32_t len);
   bool SleepUnlessStopping(int ms);
 
   const SimCameraConfig config_;
+  sim::TalkbackStore talkback_;  // thread-safe itself
   std::string init_string_;
   std::thread control_;
 

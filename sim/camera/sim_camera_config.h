@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "sim/media/clip.h"
+#include "sim/media/sound_clip.h"
 
 // Faults, switchable while the camera runs (SimCamera::SetFaults).
 struct SimCameraFaults {
@@ -18,6 +22,31 @@ struct SimCameraFaults {
   int64_t sd_announced_total = -1; // total the list answer announces; -1 = the true count
   uint32_t reject_code = 0;        // requests with this code get a generic answer ...
   int32_t reject_result = 1;       // ... with this result instead of their answer
+
+  // Media faults.
+  bool refuse_stream_start = false;  // 0x01FF, 0x0300 and the start form of 0x031A get a
+                                     // generic answer with result 1 and start nothing
+  int drop_session_after_frames = 0; // the session is closed after this many media frames (0 = never)
+  int stall_channel = 0;             // this media channel (1-4) goes quiet ...
+  int stall_after_frames = 0;        // ... after this many of its frames (the session lives on)
+  uint32_t oversize_key_bytes = 0;   // video key frames are padded (filler data) to this size
+  int frames_before_key = 0;         // live streams begin with this many frames before the key frame
+};
+
+// What the camera streams. The picture shows the camera's name, the lens and
+// a running clock; the sound is a short melody.
+struct SimMediaConfig {
+  int lenses = 1;                                     // 2: stream index 1 and dual SD recordings
+  sim::ClipCodec video_codec = sim::ClipCodec::H264;
+  int width = 640, height = 360;                      // profile 1 (full view)
+  int small_width = 320, small_height = 180;          // profile 5 (reduced view)
+  int fps = 15;
+  int clip_seconds = 6;                               // the picture loops after this
+  int bitrate_kbps = 600;                             // profile 1; profile 5 gets a third
+  sim::SoundCodec sound_codec = sim::SoundCodec::G711A;
+  int sound_seconds = 4;                              // the melody loops after this
+  std::string cache_dir;                              // clips; "" = sim::DefaultClipCacheDir()
+  std::string talkback_wav;                           // "" = none; else written when a talk ends
 };
 
 struct SimCameraConfig {
@@ -25,6 +54,7 @@ struct SimCameraConfig {
   std::string password;      // the device password
   std::string uuid;          // key of the low-power cameras' time token
   std::string device_type;   // "wifi", "lpwifi", "sim", "lpsim", "drsim", ...
+  std::string name;          // shown in the picture
 
   // Members of the capability answer ("" / 0 / false = left out).
   std::string multi_channels = "1";  // "MultiChannels", e.g. "2" or "2,independ"
@@ -41,9 +71,12 @@ struct SimCameraConfig {
   bool direct_reachable = true;      // false: viewers reach it through the relay only
   int keep_alive_sec = 0;            // 0 = the viewer's
   int sd_records_per_day = 24;       // recordings on the SD card for any day
+  int sd_record_sec = 60;            // their length (at most the spacing less a second)
+  std::vector<uint8_t> sd_tags = {0, 1, 2};  // their event types, in turn
   int sleep_after_idle_sec = 20;     // low-power cameras: back to sleep without sessions
   int auth_skew_sec = 300;           // time tokens accepted this far off the clock
 
+  SimMediaConfig media;
   SimCameraFaults faults;
 };
 

@@ -6,14 +6,33 @@
 #include "device/frame_header.h"
 
 namespace sim {
+namespace {
+
+std::shared_ptr<const std::vector<EncodedFrame>> FramesOf(const std::shared_ptr<const Clip>& clip) {
+  if (!clip) return nullptr;
+  return std::shared_ptr<const std::vector<EncodedFrame>>(clip, &clip->frames);
+}
+
+int64_t FrameMicros(const std::shared_ptr<const Clip>& clip) {
+  return clip && clip->spec.fps > 0 ? 1000000 / clip->spec.fps : 40000;
+}
+
+}  // namespace
 
 FramePacer::FramePacer(std::shared_ptr<const Clip> clip, Options options, Writer writer)
-    : clip_(std::move(clip)), options_(options), writer_(std::move(writer)) {}
+    : FramePacer(FramesOf(clip), FrameMicros(clip), options, std::move(writer)) {}
+
+FramePacer::FramePacer(std::shared_ptr<const std::vector<EncodedFrame>> frames, int64_t frame_us,
+                       Options options, Writer writer)
+    : frames_(std::move(frames)),
+      frame_us_(frame_us > 0 ? frame_us : 40000),
+      options_(options),
+      writer_(std::move(writer)) {}
 
 FramePacer::~FramePacer() { Stop(); }
 
 void FramePacer::Start() {
-  if (thread_.joinable() || !clip_ || clip_->frames.empty()) return;
+  if (thread_.joinable() || !frames_ || frames_->empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = false;
@@ -34,28 +53,30 @@ void FramePacer::Stop() {
 
 void FramePacer::Run() {
   using Clock = std::chrono::steady_clock;
-  const auto interval = std::chrono::microseconds(1000000 / clip_->spec.fps);
+  const auto interval = std::chrono::microseconds(frame_us_);
   const auto start = Clock::now();
   const uint32_t base_ms = static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::system_clock::now().time_since_epoch())
           .count());
+  const size_t count = frames_->size();
+  const size_t first = options_.first_frame % count;
   std::vector<uint8_t> buffer;
   for (uint64_t n = 0;; ++n) {
-    size_t index = n % clip_->frames.size();
-    if (!options_.loop && n >= clip_->frames.size()) break;
+    if (!options_.loop && first + n >= count) break;
+    const size_t index = (first + n) % count;
     const auto due = start + n * interval;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (wake_.wait_until(lock, due, [this] { return stop_; })) break;
     }
-    const EncodedFrame& frame = clip_->frames[index];
+    const EncodedFrame& frame = (*frames_)[index];
     FrameHeader h{};
     h.codec = options_.wire_codec;
     h.lens = options_.lens_byte;
     h.flags = frame.key ? 1 : 0;
     h.length = static_cast<uint32_t>(frame.data.size());
-    h.timestamp = base_ms + static_cast<uint32_t>(n * 1000 / clip_->spec.fps);
+    h.timestamp = base_ms + static_cast<uint32_t>(n * frame_us_ / 1000);
     buffer.resize(kFrameHeaderSize + frame.data.size());
     WriteFrameHeader(h, buffer.data());
     memcpy(buffer.data() + kFrameHeaderSize, frame.data.data(), frame.data.size());

@@ -1,6 +1,7 @@
-// Sends a clip's frames at the clip's frame rate, each as a frame header and
-// its payload, through a writer (the camera's session channel). Loops the
-// clip; each start begins with the clip's first (key) frame.
+// Sends a sequence of encoded frames at a fixed frame interval, each as a
+// frame header and its payload, through a writer (the camera's session
+// channel). Loops the sequence. Serves the video clips (the clip's frame
+// rate) and the sound clips (40 ms frames, 128 ms for AAC).
 #pragma once
 
 #include <atomic>
@@ -25,9 +26,15 @@ class FramePacer {
     uint8_t wire_codec = 78;  // H.264
     uint8_t lens_byte = 0;    // header byte 1
     bool loop = true;
+    size_t first_frame = 0;   // index of the first frame sent (0: the clip's key frame)
   };
 
+  // A video clip at its own frame rate.
   FramePacer(std::shared_ptr<const Clip> clip, Options options, Writer writer);
+  // Any frames, one every `frame_us` microseconds (audio frames carry flags 0
+  // unless marked key).
+  FramePacer(std::shared_ptr<const std::vector<EncodedFrame>> frames, int64_t frame_us,
+             Options options, Writer writer);
   ~FramePacer();  // stops and joins
   FramePacer(const FramePacer&) = delete;
   FramePacer& operator=(const FramePacer&) = delete;
@@ -40,7 +47,8 @@ class FramePacer {
  private:
   void Run();
 
-  const std::shared_ptr<const Clip> clip_;
+  const std::shared_ptr<const std::vector<EncodedFrame>> frames_;
+  const int64_t frame_us_;
   const Options options_;
   const Writer writer_;
 
