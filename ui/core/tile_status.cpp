@@ -25,12 +25,6 @@ constexpr StatusEntry kStatusTexts[] = {
     {kTileCloudDownloadProblem, IDS_CLOUD_DOWNLOAD_PROBLEM},
 };
 
-// Session errors and the statuses they show.
-constexpr int kErrMaxSessions = -10014;
-constexpr int kErrSessionTimeout = -10011;
-constexpr int kErrOffline = -10008;
-constexpr int kErrSessionClosed = -10004;
-constexpr int kErrAuthFailed = -10002;
 
 }  // namespace
 
@@ -68,16 +62,7 @@ std::string StatusText(UiLanguage lang, int status, int error_code, int countdow
   return text;
 }
 
-int StatusForSessionError(int code) {
-  switch (code) {
-    case kErrMaxSessions: return kTileMaxConnections;
-    case kErrSessionTimeout: return kTileSessionTimeout;
-    case kErrOffline: return kTileOffline;
-    case kErrSessionClosed: return kTileConnectionBroken;
-    case kErrAuthFailed: return kTileAuthFailed;
-    default: return kTileError;
-  }
-}
+int StatusForSessionError(int code) { return StatusForResult(code).status; }
 
 TileEffects TileState::SetStatus(int status) {
   TileEffects fx;
@@ -100,27 +85,24 @@ TileEffects TileState::OnSinkEvent(int code, intptr_t value, bool pip_visible,
   }
   if (code >= 0) return SetStatus(code);
 
-  const int mapped = StatusForSessionError(code);
-  if (mapped == kTileError) error_code_ = code;
-  if (code == kErrSessionClosed || code == kErrSessionTimeout) {
+  const ResultStatus& row = StatusForResult(code);
+  if (row.append_code) error_code_ = code;
+  AfterResult after = AfterResult::kCloseAndShow;
+  if (row.may_reconnect) {
     const SessionFacts f = facts ? facts() : SessionFacts{};
-    if (f.stream_flags != 0) {
-      if (!f.is_4g) {
-        // The camera is still streaming to us: reconnect by ourselves.
-        countdown_ = kReconnectCountdownSec;
-        fx.hide_pip = true;
-        fx.start_countdown = true;
-        fx.redraw = !retry_;
-        return fx;
-      }
-      TileEffects shown = SetStatus(mapped);
-      shown.hide_pip = true;
-      return shown;
-    }
+    after = ActionAfterResult(code, static_cast<unsigned>(f.stream_flags), f.is_4g);
   }
-  TileEffects shown = SetStatus(mapped);
+  if (after == AfterResult::kReconnectAfterCountdown) {
+    // The camera was streaming to us: reconnect by ourselves, status unchanged.
+    countdown_ = kReconnectCountdownSec;
+    fx.hide_pip = true;
+    fx.start_countdown = true;
+    fx.redraw = !retry_;
+    return fx;
+  }
+  TileEffects shown = SetStatus(row.status);
   shown.hide_pip = true;
-  shown.close_session = true;
+  shown.close_session = after == AfterResult::kCloseAndShow;
   return shown;
 }
 

@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "device/tile_status.h"
 #include "res/strings.h"
 
-enum TileStatus : int {
+// Tile status codes (the session-error rows come from device/tile_status.h).
+enum TileStatusCode : int {
   kTileNone = 0,
   kTileFirstPicture = 2,      // the first picture of the first lens arrived
   kTileConnecting = 4,
@@ -40,8 +42,6 @@ constexpr uint32_t kStatusRed = 0x0000FF;
 constexpr int kSinkEventSecondLensPicture = 1;
 constexpr int kSinkEventCloudDownloadError = 24;
 
-// Seconds before a broken session of a streaming camera is reopened.
-constexpr int kReconnectCountdownSec = 5;
 
 // The text id of a status, 0 when it shows no text.
 int StatusTextId(int status);
@@ -57,6 +57,11 @@ std::string FormatCount(const std::string& format, int value);
 
 // The status for an error of a device session (a negative sink event).
 int StatusForSessionError(int code);
+
+// Attempts of OpenDevice's connect-and-start loop before the tile gives up:
+// a camera that accepts the session but refuses the stream would otherwise
+// be asked again and again with the window frozen.
+constexpr int kOpenDeviceAttempts = 3;
 
 // What a tile must do after an event; the state has changed already.
 struct TileEffects {
