@@ -72,6 +72,12 @@ TileEffects TileState::SetStatus(int status) {
   return fx;
 }
 
+TileEffects TileState::ShowResult(int code) {
+  const ResultStatus& row = StatusForResult(code);
+  if (row.append_code) error_code_ = code;
+  return SetStatus(row.status);
+}
+
 TileEffects TileState::OnSinkEvent(int code, intptr_t value, bool pip_visible,
                                    const std::function<SessionFacts()>& facts) {
   TileEffects fx;

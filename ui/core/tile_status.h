@@ -92,6 +92,8 @@ class TileState {
   // SetStatus: the previous status below 12 erases the tile first; nothing is
   // drawn while the tile retries.
   TileEffects SetStatus(int status);
+  // The status of a result code, with the code kept for "(code)".
+  TileEffects ShowResult(int code);
   // A render-sink event (code, value); `facts` is asked only for -10004 and -10011.
   TileEffects OnSinkEvent(int code, intptr_t value, bool pip_visible,
                           const std::function<SessionFacts()>& facts);
