@@ -135,7 +135,10 @@ void CZorvixDlg::RefreshDevList() {
     list_->SetDevices(&devices_, DataDir());
     devices_.StartPreload([this](int index) {
       // Connecting thread: only a redraw of the row, on the UI thread.
-      PostForList([this, index] { list_->RedrawItem(index); });
+      PostForList([this, index] {
+        devices_.SettleConnect(index);
+        list_->RedrawItem(index);
+      });
     });
   } else {
     LogPrint(LOG_ERROR, stderr, kFunc, "GetDeviceList failed: %d\n", rc);
@@ -213,11 +216,15 @@ void CZorvixDlg::SignOut() {
 void CZorvixDlg::ShutDown() {
   if (shut_down_) return;
   shut_down_ = true;
+  const auto start = std::chrono::steady_clock::now();
   thumbnails_.Stop();
   if (actions_) actions_->CloseAllDevices();
   ++*list_generation_;
   if (list_) list_->SetDevices(nullptr, DataDir());
   devices_.Clear();
+  LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::OnClose", "sessions closed in %d ms\n",
+           static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start).count()));
 }
 
 void CZorvixDlg::closeEvent(QCloseEvent* e) {

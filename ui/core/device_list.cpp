@@ -56,6 +56,10 @@ bool DeviceList::IsAlive(int i) const {
   return n->client()->IsConnected() && n->client()->IsAlive();
 }
 
+void DeviceList::SettleConnect(int i) {
+  if (DeviceNode* n = node(i)) n->WaitUntilP2pConnectingFinished();
+}
+
 void DeviceList::StartPreload(std::function<void(int index)> on_connected) {
   if (ReadConfigInt(cfg::kDisablePreload) != 0 && size() >= kManyDevices) return;
   on_connected_ = std::move(on_connected);

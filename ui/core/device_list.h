@@ -40,8 +40,11 @@ class DeviceList {
   DeviceNode* node(int i) const;
   const DeviceRecord& record(int i) const { return records_[i]; }
   int IndexOf(const DeviceNode* node) const;
-  // The node's session exists and answers.
+  // The node's session exists and answers (false while it connects).
   bool IsAlive(int i) const;
+  // UI thread, after a background connect said it ended: joins its thread so
+  // the node's session may be used.
+  void SettleConnect(int i);
 
   // Background connects of the online cameras that are not low-power ones
   // (skipped with [env] disable_preload and kManyDevices or more). After a

@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   const int rc = app.exec();
   window.reset();   // closes every session first
   account.reset();  // then the transport
+  LogPrint(LOG_MILESTONE, stdout, "main", "Transport closed\n");
   if (demo) demo->Stop();
   LogPrint(LOG_MILESTONE, stdout, "main", "Exit\n");
   return rc;
