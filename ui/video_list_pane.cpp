@@ -92,8 +92,8 @@ void CVideoListPane::paintEvent(QPaintEvent*) {
   auto frame = [&](CVideoWnd* t, const QColor& c) {
     if (!t || !t->isVisible() || t->IsFullScreen()) return;
     p.setPen(c);
-    const QRect g = t->geometry().adjusted(-1, -1, 0, 0);  // one pixel around the tile
-    p.drawRect(g.adjusted(0, 0, 1, 1));
+    // One pixel around the tile (drawRect covers width + 1 pixels).
+    p.drawRect(t->geometry().adjusted(-1, -1, 0, 0));
   };
   frame(GetSelectedTile(), kSelectedColor);
   if (drop_tile_) frame(drop_tile_, kDropColor);
