@@ -67,7 +67,8 @@ class RowDelegate : public QStyledItemDelegate {
       p->drawPixmap(ToQRect(g.offline_mark), OfflineMark());
     }
     p->setFont(SongtiFont(100));
-    p->setPen(ColorFromColorRef(devlist::TextColor(row.alive, row.online)));
+    // On the orange selection the state colours would not read: white there.
+    p->setPen(selected ? QColor(Qt::white) : ColorFromColorRef(devlist::TextColor(row.alive, row.online)));
     const QFontMetrics fm(p->font());
     const int w = g.text_right - g.text.x;
     int y = g.text.y;
