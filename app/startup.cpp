@@ -41,7 +41,7 @@ bool InitInstance(const StartupOptions& options, const StartupHooks& hooks) {
   std::string data_dir = DataDir();
   if (hooks.set_cache_root) hooks.set_cache_root(data_dir);
 
-  SavedLogin saved = ReadSavedLogin();
+  SavedLogin saved = hooks.read_saved_login ? hooks.read_saved_login() : ReadSavedLogin();
   bool signed_in = false;
   if (!saved.user.empty() && !saved.password.empty() && hooks.sign_in &&
       hooks.sign_in(saved.user, saved.password) == 0) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "app/config.h"
+
 // Process-wide values set during start-up and read by other subsystems.
 struct AppState {
   int title_id = 117;  // 116 for the Lumivale edition
@@ -31,6 +33,9 @@ struct StartupHooks {
   std::function<bool(int test)> init_account_service;
   // Gives the data folder to the cloud file cache.
   std::function<void(const std::string& data_dir)> set_cache_root;
+  // The saved login; when empty, the [login] section of config.ini (the
+  // viewer keeps the password in the system keyring when there is one).
+  std::function<SavedLogin()> read_saved_login;
   // Signs in; 0 = success.
   std::function<int(const std::string& user, const std::string& password)> sign_in;
   // The modal login dialog; true when it ended signed in (it sets App().user_name).

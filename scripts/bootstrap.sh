@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
   # libraries
-  qt6-base-dev libqt6opengl6-dev qtkeychain-qt6-dev
+  qt6-base-dev libqt6opengl6-dev qtkeychain-qt6-dev qt6-translations-l10n
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libyuv-dev libcjson-dev libcurl4 libcurl4-openssl-dev libssl-dev openssl
   libjpeg62-turbo-dev libfaad-dev libspandsp-dev libpulse-dev

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# zorvix --demo on a private Xvfb display, with fresh configuration and data
+# folders: open a camera, then four in 2x2, a dual-lens camera's PiP, a
+# snapshot and a five-second recording, then close the window.
+#   viewer_demo_e2e.sh path/to/zorvix [keep-dir]
+set -u
+ZORVIX=${1:?zorvix binary}
+KEEP=${2:-}
+WORK=$(mktemp -d /tmp/zorvix-e2e.XXXXXX)
+FAILED=0
+XVFB_PID=""
+VIEWER_PID=""
+
+fail() { echo "FAIL: $*"; FAILED=1; }
+cleanup() {
+  [ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  if [ "$FAILED" = 0 ] && [ -z "$KEEP" ]; then rm -rf "$WORK"; else echo "kept $WORK"; fi
+}
+trap cleanup EXIT
+
+# A free display number.
+for n in $(seq 91 140); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then DISPLAY_NUM=$n; break; fi
+done
+export DISPLAY=:$DISPLAY_NUM
+Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$DISPLAY_NUM ] && break; sleep 0.1; done
+
+mkdir -p "$WORK/cfg" "$WORK/data"
+export ZORVIX_KEYRING=off LANGUAGE=en ZORVIX_VIDEO_PATH=raster ZORVIX_SOUND=null
+"$ZORVIX" --demo --config-dir "$WORK/cfg" --data-dir "$WORK/data" >"$WORK/viewer.out" 2>&1 &
+VIEWER_PID=$!
+
+# The window is up once the log says so (the first run encodes the clips).
+for _ in $(seq 1 600); do
+  grep -q "Main window created and shown" "$WORK/cfg/zorvix.log" 2>/dev/null && break
+  kill -0 $VIEWER_PID 2>/dev/null || break
+  sleep 0.2
+done
+grep -q "Main window created and shown" "$WORK/cfg/zorvix.log" 2>/dev/null || { fail "no main window"; exit 1; }
+sleep 2
+
+shot() { import -window root "$WORK/$1.png"; }
+# Pixels that differ between two shots in a region WxH+X+Y.
+changed() { compare -metric AE -fuzz 3% -extract "$3" "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 | cut -d' ' -f1; }
+# Standard deviation (0..1) of a region: a picture is not a flat colour.
+spread() { convert "$WORK/$1.png" -crop "$2" +repage -colorspace gray -format "%[fx:standard_deviation]" info:; }
+pixel() { convert "$WORK/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
+dclick() { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1; }
+click() { xdotool mousemove "$1" "$2" click 1; }
+# Row i of the camera list (the skin puts the list at y 80, 76 pixels a row).
+row_y() { echo $((80 + 76 * $1 + 38)); }
+
+# The skin is drawn: the title bar's background and the control bar.
+shot start
+case "$(pixel start 600 16)" in srgb\(20,21,24\)|rgb\(20,21,24\)) ;; *) fail "title bar colour $(pixel start 600 16)";; esac
+
+# 1. One camera in 1x1: a moving picture in the tile.
+dclick 68 "$(row_y 0)"
+sleep 4
+shot one_a; sleep 1; shot one_b
+TILE1=980x680+290+44
+[ "$(changed one_a one_b $TILE1)" -gt 500 ] || fail "the single tile does not move"
+awk "BEGIN{exit !($(spread one_a $TILE1) > 0.05)}" || fail "the single tile is flat"
+
+# 2. 2x2 and four more cameras: Garden, Driveway, Car, Living Room.
+click 316 764
+sleep 1
+for r in 1 2 4 5; do dclick 68 "$(row_y $r)"; sleep 2; done
+sleep 3
+shot four_a; sleep 1; shot four_b
+for q in 488x340+290+42 488x340+781+42 488x340+290+386 488x340+781+386; do
+  [ "$(changed four_a four_b $q)" -gt 300 ] || fail "tile $q does not move"
+done
+
+# 3. The dual-lens Living Room (tile 0, selected) shows its second lens.
+click 580 764
+sleep 4
+shot pip_a; sleep 1; shot pip_b
+case "$(pixel pip_a 291 272)" in srgb\(255,0,0\)|rgb\(255,0,0\)) ;; *) fail "no red PiP frame: $(pixel pip_a 291 272)";; esac
+[ "$(changed pip_a pip_b 180x100+296+277)" -gt 100 ] || fail "the PiP does not move"
+
+# 4. Snapshot and five seconds of recording of the selected tile.
+click 408 764
+sleep 1
+click 448 764
+sleep 5
+click 448 764
+sleep 1
+JPG=$(ls "$WORK"/data/*.jpg 2>/dev/null | head -1)
+MP4=$(ls "$WORK"/data/*.mp4 2>/dev/null | head -1)
+[ -n "$JPG" ] && ffprobe -v error -show_entries stream=width -of csv=p=0 "$JPG" | grep -q '^[1-9]' || fail "no valid snapshot"
+if [ -n "$MP4" ]; then
+  D=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$MP4")
+  awk "BEGIN{exit !($D >= 3.5)}" || fail "recording lasts $D s"
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$MP4" \
+    | grep -q '^[1-9]' || fail "recording has no readable video"
+else
+  fail "no recording"
+fi
+
+# 5. Closing the window ends the process within a few seconds.
+click 1257 16
+for _ in $(seq 1 50); do kill -0 $VIEWER_PID 2>/dev/null || break; sleep 0.1; done
+if kill -0 $VIEWER_PID 2>/dev/null; then
+  fail "still running 5 s after closing"
+else
+  wait $VIEWER_PID; RC=$?
+  [ $RC = 0 ] || fail "exit status $RC"
+  VIEWER_PID=""
+fi
+
+[ $FAILED = 0 ] && echo "e2e viewer demo: all checks passed"
+exit $FAILED

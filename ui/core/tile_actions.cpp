@@ -1,0 +1,413 @@
+#include "ui/core/tile_actions.h"
+
+#include <ctime>
+
+#include "app/config.h"
+#include "app/log.h"
+#include "app/startup.h"
+#include "device/device_node.h"
+#include "device/p2p_client.h"
+#include "media/record/media_file_name.h"
+#include "media/render/av_render.h"
+#include "media/sound/talk_capture.h"
+#include "res/strings.h"
+#include "ui/core/talk_target.h"
+#include "ui/core/tile_layout.h"
+#include "ui/core/tile_status.h"
+
+using namespace viewer;
+
+namespace {
+
+bool IsLiveOrSd(int mode) { return mode == kModeLive || mode == kModeSd; }
+
+bool HasLinkedLenses(const DeviceCaps& caps) { return caps.lens_count == 2 && caps.linked_lenses != 0; }
+
+}  // namespace
+
+TileActions::TileActions(ITileGrid& grid, IViewerShell& shell) : grid_(grid), shell_(shell) {}
+
+TileActions::~TileActions() { StopTalk(); }
+
+ITile* TileActions::TileOf(DeviceNode* device) const {
+  if (!device) return nullptr;
+  for (int i = 0; i < grid_.TileCount(); ++i)
+    if (ITile* t = grid_.TileAt(i); t && t->Device() == device) return t;
+  return nullptr;
+}
+
+ITile* TileActions::FindFreeTile() const {
+  for (int i = 0; i < grid_.TileCount(); ++i)
+    if (ITile* t = grid_.TileAt(i); t && !t->Device()) return t;
+  return nullptr;
+}
+
+int TileActions::Connect(DeviceNode* device, ITile* tile) {
+  CP2pClient* client = device->GetP2pClient();
+  if (client->IsConnected() && !client->IsAlive()) device->Disconnect();
+  if (client->IsConnected()) return client->GetDeviceCaps();
+  shell_.SetWaitCursor(true);
+  int rc = -1;
+  bool waited = false;
+  if (device->IsConnecting()) {
+    tile->SetStatus(kTileConnecting);
+    shell_.Flush();
+    rc = device->WaitUntilP2pConnectingFinished();
+    waited = true;
+  }
+  if (!waited || rc != 0) {
+    tile->SetStatus(kTileConnecting);
+    shell_.Flush();
+    rc = device->ConnectNow();
+  }
+  if (rc == 0) rc = client->GetDeviceCaps();
+  shell_.SetWaitCursor(false);
+  return rc;
+}
+
+int TileActions::StartLive(DeviceNode* device, ITile* tile) {
+  CP2pClient* client = device->GetP2pClient();
+  tile->AttachDevice(device);
+  LensView views[2];
+  tile->GetRenderTarget(views);
+  DeviceCaps caps;
+  client->GetDeviceCaps(&caps);
+  // The tile hears the sink's events in both cases: the first picture clears
+  // "Waiting for the media stream ..." and errors become statuses.
+  if (HasLinkedLenses(caps)) {
+    auto* sink = new CAvRender(views, 2, tile->NotifyTarget(), nullptr, 0);
+    return client->StartMainLens(client->GetMainLens(0), sink);
+  }
+  auto* sink = new CAvRender(views[0].window, tile->NotifyTarget());
+  return client->StartSingleLens(sink);
+}
+
+void TileActions::OpenDevice(DeviceNode* device, int index) {
+  if (!device) return;
+  const DeviceRecord record = device->record();
+  if (IsLiveOrSd(mode_) && !App().lan_only && ReadConfigInt(cfg::kDontCheckOnline) == 0 &&
+      record.is_online == 0) {
+    shell_.ShowMessage(IDS_DEVICE_OFFLINE);
+    return;
+  }
+  ITile* p = TileOf(device);
+  ITile* q = index >= 0 ? grid_.TileAt(index) : nullptr;
+  CP2pClient* client = device->GetP2pClient();
+  if (p && IsLiveOrSd(mode_) && client->IsConnected()) {
+    if (q && q != p) grid_.SwapTiles(p->Index(), q->Index());
+    return;
+  }
+  if (q && q->Device()) {
+    DeviceNode* shown = q->Device();
+    CloseDevice(shown, shown != device ? q : nullptr);
+  }
+  if (!q) {
+    q = FindFreeTile();
+    if (!q) {
+      q = grid_.TileAt(0);
+      if (!q) return;
+      if (q->Device()) CloseDevice(q->Device(), q);
+    }
+  }
+  if (p && p != q) p->ResetTile(true);
+
+  // Connect and start; a camera that takes the session but refuses the
+  // stream gets kOpenDeviceAttempts tries, then the tile shows the error.
+  int rc = 0;
+  for (int attempt = 1; attempt <= kOpenDeviceAttempts; ++attempt) {
+    rc = Connect(device, q);
+    if (rc != 0) {
+      q->SetStatus(kTileNone);
+      q->ResetTile(true);
+      shell_.ShowConnectError(rc);
+      shell_.UpdateButtons();
+      return;
+    }
+    if (mode_ != kModeLive) {
+      // SD-card and cloud playback are driven by the timeline; the tile
+      // holds the device meanwhile.
+      q->AttachDevice(device);
+      shell_.UpdateLensButton(device);
+      shell_.UpdateButtons();
+      return;
+    }
+    rc = StartLive(device, q);
+    if (rc == 0) break;
+    LogPrint(LOG_ERROR, stderr, "CZorvixDlg::OpenDevice", "%s: live start failed (%d), attempt %d\n",
+             record.uuid.c_str(), rc, attempt);
+    device->Disconnect();
+  }
+  if (rc != 0) {
+    q->ResetTile(true);
+    q->ShowResult(rc);
+    shell_.UpdateButtons();
+    return;
+  }
+  q->SetStatus(kTileWaitingStream);
+  const bool reduced = grid_.TileCount() > 1 || record.device_type == "drsim";
+  client->SetStreamLevel(reduced ? 1 : 0);
+  client->StartSoundStream(nullptr);
+  shell_.UpdateLensButton(device);
+  shell_.UpdateButtons();
+}
+
+void TileActions::CloseDevice(DeviceNode* device, ITile* tile) {
+  if (device) {
+    CP2pClient* client = device->client();
+    if (mode_ == kModeLive) {
+      if (talk_target_ && client && talk_target_->client() == client) StopTalk();
+      if (client) {
+        const uint32_t f = client->GetStreamFlags();
+        if (f & STREAM_SOUND) client->StopSoundStream();
+        if (f & STREAM_LIVE) client->StopLiveStreams();
+      }
+    } else if (mode_ == kModeSd) {
+      if (client && client->GetStreamFlags() != 0) {
+        client->StopSdPlayback();
+        if (client->IsConnected()) device->Disconnect();
+      }
+    }
+  }
+  if (tile) tile->ResetTile(true);
+}
+
+void TileActions::ReopenTile(int index) {
+  if (!IsLiveOrSd(mode_)) return;
+  ITile* t = grid_.TileAt(index);
+  if (!t || !t->Device()) return;
+  DeviceNode* device = t->Device();
+  CloseDevice(device, nullptr);
+  device->Disconnect();
+  shell_.UpdateButtons();
+  OpenDevice(device, index);
+}
+
+void TileActions::CloseIdleDevices() {
+  if (!IsLiveOrSd(mode_)) return;
+  if (mode_ == kModeLive) StopTalk();
+  for (int i = 0; i < grid_.TileCount(); ++i) {
+    ITile* t = grid_.TileAt(i);
+    DeviceNode* d = t ? t->Device() : nullptr;
+    if (!d || !d->client() || d->client()->GetStreamFlags() == 0) continue;
+    if (d->record().device_type.find("sim") == std::string::npos) continue;
+    CloseDevice(d, nullptr);
+    t->SetStatus(kTileIdleClosed);
+  }
+  shell_.UpdateButtons();
+}
+
+void TileActions::CloseAllDevices() {
+  if (mode_ == kModeLive) StopTalk();
+  for (int i = 0; i < tiles::kMaxTiles; ++i) {
+    ITile* t = grid_.TileAt(i);
+    DeviceNode* d = t ? t->Device() : nullptr;
+    if (!d) continue;
+    if (IsLiveOrSd(mode_)) {
+      if (d->client() && d->client()->GetStreamFlags() != 0) d->Disconnect();
+    }
+    t->ResetTile(true);
+  }
+  shell_.UpdateButtons();
+}
+
+void TileActions::StopTilesOfLayout() {
+  if (mode_ == kModeLive) StopTalk();
+  for (int i = 0; i < grid_.TileCount(); ++i) {
+    ITile* t = grid_.TileAt(i);
+    DeviceNode* d = t ? t->Device() : nullptr;
+    if (!d) continue;
+    if (CP2pClient* c = d->client()) {
+      const uint32_t f = c->GetStreamFlags();
+      if (f & STREAM_SOUND) c->StopSoundStream();
+      if (f & STREAM_LIVE) c->StopLiveStreams();
+      if (f & STREAM_PLAYBACK) c->StopSdPlayback();
+    }
+    t->ResetTile(true);
+  }
+}
+
+void TileActions::StopTilesAfterFirst() {
+  for (int i = 1; i < tiles::kMaxTiles; ++i) {
+    ITile* t = grid_.TileAt(i);
+    DeviceNode* d = t ? t->Device() : nullptr;
+    if (!d) continue;
+    if (CP2pClient* c = d->client(); c && c->GetStreamFlags() != 0) {
+      if (talk_target_ && talk_target_->client() == c) StopTalk();
+      c->StopSoundStream();
+      c->StopLiveStreams();
+    }
+    t->ResetTile(true);
+  }
+}
+
+void TileActions::ApplyStreamLevel(int split) {
+  for (int i = 0; i < grid_.TileCount(); ++i) {
+    ITile* t = grid_.TileAt(i);
+    DeviceNode* d = t ? t->Device() : nullptr;
+    if (d && d->client() && d->client()->GetStreamFlags() != 0)
+      d->client()->SetStreamLevel(split == 2 ? 1 : 0);
+  }
+}
+
+TileButtonInputs TileActions::ButtonInputs() {
+  TileButtonInputs in;
+  ITile* t = grid_.SelectedTile();
+  in.has_selected_tile = t != nullptr;
+  DeviceNode* d = t ? t->Device() : nullptr;
+  in.has_device = d != nullptr;
+  in.mode = mode_;
+  in.talkback_on = talkback_on();
+  if (!d || !d->client()) return in;
+  CP2pClient* c = d->client();
+  in.stream_flags = static_cast<int>(c->GetStreamFlags());
+  if (c->IsConnected()) {
+    DeviceCaps caps;
+    if (c->GetDeviceCaps(&caps) == 0) {
+      in.lens_count = caps.lens_count;
+      in.linked_lenses = caps.linked_lenses != 0;
+      in.zoom_stages = caps.zoom.stage_count;
+      in.ext_instructions = caps.ext_instructions;
+    }
+  }
+  in.sd_rate = c->GetSdRate();
+  return in;
+}
+
+void TileActions::LensButtonState(DeviceNode* device, int* lens_count, int* zoom_stages,
+                                  bool* zoom_read, float* zoom_third) {
+  *lens_count = 1;
+  *zoom_stages = 0;
+  *zoom_read = false;
+  *zoom_third = 0;
+  CP2pClient* c = device ? device->client() : nullptr;
+  if (!c || !c->IsConnected()) return;
+  DeviceCaps caps;
+  if (c->GetDeviceCaps(&caps) != 0) return;
+  *lens_count = caps.lens_count;
+  *zoom_stages = caps.zoom.stage_count;
+  if (*lens_count != 1 || *zoom_stages != 2) return;
+  float z[3] = {0, 0, 0};
+  *zoom_read = c->GetZoom(z) == 0;
+  *zoom_third = *zoom_read ? z[2] : 0.0f;
+}
+
+namespace {
+CP2pClient* SelectedClient(ITileGrid& grid, DeviceNode** device = nullptr) {
+  ITile* t = grid.SelectedTile();
+  DeviceNode* d = t ? t->Device() : nullptr;
+  if (device) *device = d;
+  return d ? d->client() : nullptr;
+}
+}  // namespace
+
+void TileActions::ToggleSound() {
+  CP2pClient* c = SelectedClient(grid_);
+  if (!c || !IsLiveOrSd(mode_)) return;
+  if (c->IsSoundMuted()) c->SetSoundOn();
+  else c->SetSoundOff();
+}
+
+std::string TileActions::Snapshot() {
+  DeviceNode* d = nullptr;
+  CP2pClient* c = SelectedClient(grid_, &d);
+  if (!c || !IsLiveOrSd(mode_)) return {};
+  const std::string path = MediaFileName(DataDir(), d->record().uuid, time(nullptr), kSnapshotExtension);
+  return c->RequestSnapshot(path.c_str()) ? path : std::string();
+}
+
+std::string TileActions::ToggleRecord() {
+  DeviceNode* d = nullptr;
+  CP2pClient* c = SelectedClient(grid_, &d);
+  if (!c || !IsLiveOrSd(mode_)) return {};
+  const uint32_t f = c->GetStreamFlags();
+  if (f == 0) return {};
+  if (f & STREAM_RECORDING) {
+    c->RecordStop();
+    return {};
+  }
+  const std::string path = MediaFileName(DataDir(), d->record().uuid, time(nullptr), kRecordExtension);
+  return c->RecordStart(path.c_str()) ? path : std::string();
+}
+
+void TileActions::CloseSelected() {
+  ITile* t = grid_.SelectedTile();
+  if (!t || !t->Device()) return;
+  CloseDevice(t->Device(), t);
+  shell_.UpdateButtons();
+}
+
+void TileActions::SetSpeed(int speed) {
+  CP2pClient* c = SelectedClient(grid_);
+  if (c && mode_ == kModeSd && c->GetStreamFlags() != 0) c->SetSdRate(speed);
+}
+
+void TileActions::TogglePip() {
+  ITile* t = grid_.SelectedTile();
+  CP2pClient* c = SelectedClient(grid_);
+  if (!c) return;
+  if (c->GetStreamFlags() & STREAM_PIP) {
+    c->StopPip();
+    t->ShowPip(false);
+  } else if (c->StartPip() == 0) {
+    t->ShowPip(true);
+  }
+}
+
+void TileActions::ExchangeLenses() {
+  CP2pClient* c = SelectedClient(grid_);
+  if (c && mode_ == kModeLive && (c->GetStreamFlags() & STREAM_PIP)) c->SwapLens();
+}
+
+bool TileActions::ToggleTalk() {
+  CP2pClient* c = SelectedClient(grid_);
+  if (!c) return false;
+  if (talk_target_) {
+    const bool same = talk_target_->client() == c;
+    StopTalk();
+    if (same) {
+      shell_.UpdateButtons();
+      return true;
+    }
+  }
+  if (!c->IsConnected()) return false;
+  if (!capture_) capture_ = CTalkCapture::CreateCapture();
+  if (!capture_) return false;
+  auto target = std::make_unique<SessionTalkTarget>(c);
+  if (c->StartTalk() != 0 || !capture_->AddTarget(target.get())) {
+    c->StopTalk();
+    capture_.reset();
+    return false;
+  }
+  talk_target_ = std::move(target);
+  c->SetSoundOff();
+  shell_.UpdateButtons();
+  return true;
+}
+
+void TileActions::StopTalk() {
+  if (!talk_target_) return;
+  CP2pClient* c = talk_target_->client();
+  if (capture_) {
+    capture_->RemoveTarget(talk_target_.get());
+    capture_->DestroyCapture();
+    capture_.reset();
+  }
+  c->StopTalk();
+  c->SetSoundOn();
+  talk_target_.reset();
+}
+
+void TileActions::SwitchEyes() {
+  CP2pClient* c = SelectedClient(grid_);
+  if (!c) return;
+  float z[3] = {0, 0, 0};
+  if (c->GetZoom(z) != 0) z[2] = 0;
+  float next[3];
+  NextEyeZoom(z[2], next);
+  c->SetZoom(next);
+}
+
+void TileActions::PtzMove(int direction) {
+  CP2pClient* c = SelectedClient(grid_);
+  if (c) c->PtzMove(static_cast<uint8_t>(direction));
+}

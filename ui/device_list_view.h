@@ -1,0 +1,54 @@
+// CDeviceListView: the thumbnail list of the cameras (id 3001), owner-drawn:
+// per camera its thumbnail (with the offline mark), name, uuid and version
+// line, in the colours of its state; "No Item" when the list is empty. A
+// double click opens the camera; dragging it starts a drag onto the tiles.
+// What each row shows comes from the DeviceList; the row geometry and the
+// colours from ui/core/device_list_item.h. UI thread only.
+#pragma once
+
+#include <QListWidget>
+#include <QPixmap>
+
+#include <map>
+#include <string>
+
+class DeviceList;
+
+class CDeviceListView : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit CDeviceListView(QWidget* parent = nullptr);
+
+  // Rebuilds the rows from `devices` (null or empty: "No Item").
+  void SetDevices(const DeviceList* devices, const std::string& data_dir);
+  // Redraws one row (its thumbnail file or its session changed).
+  void RedrawItem(int index);
+  int DeviceIndexAt(const QPoint& p) const;  // -1 when no row is there
+
+  // What a row draws (for the delegate).
+  struct Row {
+    QString name, uuid, version;
+    bool online = false;
+    bool alive = false;
+    QPixmap thumbnail;  // null: none yet
+  };
+  Row RowFor(int index);
+
+ signals:
+  void openRequested(int device_index);
+  void dragRequested(int device_index);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  const DeviceList* devices_ = nullptr;
+  std::string data_dir_;
+  std::map<int, QPixmap> thumbnails_;  // by device index; loaded once per redraw
+  QPoint press_point_;
+  int press_index_ = -1;
+};

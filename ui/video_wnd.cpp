@@ -1,0 +1,275 @@
+#include "ui/video_wnd.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+
+#include "ui/core/device_list.h"
+#include "ui/core/tile_layout.h"
+#include "ui/qt_skin_canvas.h"
+#include "ui/ui_fonts.h"
+#include "ui/video_list_pane.h"
+
+namespace {
+
+const QColor kTileBack(0x26, 0x26, 0x26);
+const QColor kPipFrame(0xFF, 0x00, 0x00);
+
+QFont& StatusFont() {
+  static QFont font = SongtiFont(160);
+  return font;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CPipWnd
+
+CPipWnd::CPipWnd(QWidget* parent) : VideoWidget(parent) { hide(); }
+
+LensView CPipWnd::View() const {
+  LensView v;
+  v.window = Handle();
+  v.anchor_flags = kAnchorStretch;
+  const SkinRect r = tiles::PipPictureRect(width(), height());
+  v.rect = VideoRect{r.left, r.top, r.right, r.bottom};
+  return v;
+}
+
+void CPipWnd::paintEvent(QPaintEvent* e) {
+  if (HasPicture()) {
+    VideoWidget::paintEvent(e);
+  } else {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    p.setPen(Qt::white);
+    p.drawText(width() / 2 - 40, height() / 2 - 8 + fontMetrics().ascent(), QStringLiteral("Waiting..."));
+  }
+  QPainter p(this);
+  QPen pen(kPipFrame, tiles::kPipFrame);
+  pen.setJoinStyle(Qt::MiterJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  const qreal half = tiles::kPipFrame / 2.0;
+  p.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+}
+
+void CPipWnd::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) emit exchangeRequested();
+}
+
+// ---------------------------------------------------------------------------
+// CVideoWnd
+
+void CVideoWnd::SetStatusFont(const QFont& font) { StatusFont() = font; }
+
+CVideoWnd::CVideoWnd(CVideoListPane* pane, int index) : VideoWidget(pane), pane_(pane), index_(index) {
+  setFocusPolicy(Qt::ClickFocus);
+  pip_ = new CPipWnd(this);
+  connect(pip_, &CPipWnd::exchangeRequested, this, &CVideoWnd::exchangeRequested);
+  notify_ = AvEventTarget();
+  connect(this, &VideoWidget::avEvent, this, [this](uint message, int code, qintptr value) {
+    if (message == kMsgAvEvent) OnAvEvent(code, value);
+  });
+  hide();
+}
+
+CVideoWnd::~CVideoWnd() = default;
+
+AvEventTargetPtr CVideoWnd::NotifyTarget() { return notify_; }
+
+void CVideoWnd::AttachDevice(DeviceNode* device) {
+  device_ = device;
+  Apply(state_.OnAttach());
+}
+
+void CVideoWnd::ResetTile(bool clear_device) {
+  if (clear_device) device_ = nullptr;
+  Apply(state_.Reset());
+  ClearPicture();
+  pip_->ClearPicture();
+  repaint();
+}
+
+void CVideoWnd::SetStatus(int status) { Apply(state_.SetStatus(status)); }
+
+void CVideoWnd::ShowResult(int code) { Apply(state_.ShowResult(code)); }
+
+int CVideoWnd::GetRenderTarget(LensView views[2]) {
+  views[0].window = Handle();
+  views[0].anchor_flags = kAnchorStretch;
+  views[0].rect = VideoRect{};
+  views[1] = pip_->View();
+  return 2;
+}
+
+void CVideoWnd::ShowPip(bool show) {
+  if (show) {
+    PlacePip();
+    pip_->show();
+    pip_->raise();
+  } else {
+    pip_->hide();
+    pip_->ClearPicture();
+  }
+}
+
+QString CVideoWnd::StatusString() const {
+  return QString::fromStdString(state_.Text(CurrentUiLanguage()));
+}
+
+void CVideoWnd::Apply(const TileEffects& fx) {
+  if (fx.stop_countdown) countdown_timer_.stop();
+  if (fx.start_countdown) countdown_timer_.start(1000, this);
+  if (fx.hide_pip) ShowPip(false);
+  if (fx.show_pip) ShowPip(true);
+  if (fx.close_session) CloseSessionOf(device_);
+  if (fx.erase || fx.redraw) update();
+  if (fx.reopen) {
+    // The tile stays as it is while the device is opened again.
+    setUpdatesEnabled(false);
+    emit reopenRequested(index_);
+    setUpdatesEnabled(true);
+  }
+}
+
+void CVideoWnd::OnAvEvent(int code, qintptr value) {
+  DeviceNode* device = device_;
+  Apply(state_.OnSinkEvent(code, value, pip_->isVisible(), [device] { return SessionFactsOf(device); }));
+}
+
+void CVideoWnd::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == countdown_timer_.timerId()) {
+    Apply(state_.OnCountdownTick());
+    return;
+  }
+  VideoWidget::timerEvent(e);
+}
+
+void CVideoWnd::paintEvent(QPaintEvent* e) {
+  if (HasPicture()) {
+    VideoWidget::paintEvent(e);
+  } else {
+    QPainter p(this);
+    p.fillRect(rect(), kTileBack);
+  }
+  const QString text = StatusString();
+  if (text.isEmpty()) return;
+  QPainter p(this);
+  p.setFont(StatusFont());
+  p.setPen(ColorFromColorRef(StatusColor(state_.status())));
+  // Word-wrapped and centred; a text taller than the tile ends in an ellipsis.
+  const QRect area = rect().adjusted(8, 8, -8, -8);
+  const int flags = Qt::AlignHCenter | Qt::TextWordWrap;
+  QRect need = p.boundingRect(area, flags, text);
+  if (need.height() <= area.height()) {
+    p.drawText(QRect(area.left(), area.top() + (area.height() - need.height()) / 2, area.width(),
+                     need.height()),
+               flags, text);
+  } else {
+    const QFontMetrics fm(p.font());
+    const int lines = std::max(1, area.height() / fm.lineSpacing());
+    QString shown = fm.elidedText(text, Qt::ElideRight, area.width() * lines);
+    p.drawText(area, flags, shown);
+  }
+}
+
+void CVideoWnd::PlacePip() {
+  const SkinRect r = tiles::PipRect(height());
+  pip_->setGeometry(r.left, r.top, r.Width(), r.Height());
+}
+
+void CVideoWnd::resizeEvent(QResizeEvent* e) {
+  VideoWidget::resizeEvent(e);
+  PlacePip();
+}
+
+void CVideoWnd::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    setFocus(Qt::MouseFocusReason);
+    if (!full_screen_) {
+      pane_->SelectTile(index_);
+      press_point_ = e->position().toPoint();
+      drag_armed_ = true;
+    }
+  }
+  VideoWidget::mousePressEvent(e);
+}
+
+void CVideoWnd::mouseMoveEvent(QMouseEvent* e) {
+  if (drag_armed_ && (e->buttons() & Qt::LeftButton) && pane_->tile_drag_allowed()) {
+    const QPoint d = e->position().toPoint() - press_point_;
+    if (tiles::DragStarts(d.x(), d.y())) {
+      drag_armed_ = false;
+      const int from = index_;
+      CVideoListPane* pane = pane_;
+      pane_->BeginDrag([pane, from](CVideoWnd* target) {
+        if (target) pane->SwapTiles(from, target->Index());
+      });
+      return;
+    }
+  }
+  VideoWidget::mouseMoveEvent(e);
+}
+
+void CVideoWnd::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && !full_screen_) drag_armed_ = false;
+  if (e->button() == Qt::RightButton) return;  // never a context menu
+  VideoWidget::mouseReleaseEvent(e);
+}
+
+void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  drag_armed_ = false;
+  const int s = state_.status();
+  if (s == kTileIdleClosed || s == kTileSessionTimeout) {
+    emit reopenRequested(index_);
+  } else if (full_screen_) {
+    LeaveFullScreen();
+  } else if (device_) {
+    EnterFullScreen();
+  }
+}
+
+void CVideoWnd::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && full_screen_) {
+    LeaveFullScreen();
+    return;
+  }
+  if (e->key() == Qt::Key_F11) {
+    if (full_screen_) LeaveFullScreen();
+    else if (device_) EnterFullScreen();
+    return;
+  }
+  VideoWidget::keyPressEvent(e);
+}
+
+void CVideoWnd::EnterFullScreen() {
+  if (full_screen_) return;
+  saved_parent_ = parentWidget();
+  saved_rect_ = geometry();
+  QScreen* screen = saved_parent_ ? saved_parent_->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect monitor = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
+  setParent(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setGeometry(monitor);
+  full_screen_ = true;
+  show();
+  raise();
+  activateWindow();
+  setFocus(Qt::OtherFocusReason);
+  QThread::msleep(10);
+}
+
+void CVideoWnd::LeaveFullScreen() {
+  if (!full_screen_) return;
+  full_screen_ = false;
+  setParent(saved_parent_, Qt::Widget);
+  setGeometry(saved_rect_);
+  show();
+  update();
+  if (pane_) pane_->update();
+}

@@ -1,0 +1,105 @@
+// CVideoWnd: one video tile, the window the first lens of a camera is drawn
+// into, with its status text, the reconnect countdown, full screen and
+// dragging onto other tiles. CPipWnd: the tile's picture-in-picture window
+// (second lens) in its lower left corner, framed in red.
+//
+// Both are VideoWidgets, so the render sink draws into them directly. The
+// decisions (statuses, countdown, sink events, PiP geometry, drag threshold)
+// are TileState and ui/core/tile_layout.h; these widgets carry them out.
+// UI thread only.
+#pragma once
+
+#include <QBasicTimer>
+#include <QPointer>
+
+#include "platform/qt/video_widget.h"
+#include "ui/core/tile_host.h"
+#include "ui/core/tile_status.h"
+
+class CVideoListPane;
+class DeviceNode;
+
+class CPipWnd : public VideoWidget {
+  Q_OBJECT
+ public:
+  explicit CPipWnd(QWidget* parent);
+  // The lens view of the second lens: inside the red frame.
+  LensView View() const;
+
+ signals:
+  // A double click asks for the lenses to be exchanged.
+  void exchangeRequested();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+class CVideoWnd : public VideoWidget, public ITile {
+  Q_OBJECT
+ public:
+  static constexpr int kCountdownTimerId = 3100;
+
+  CVideoWnd(CVideoListPane* pane, int index);
+  ~CVideoWnd() override;
+
+  // --- ITile ---
+  int Index() const override { return index_; }
+  DeviceNode* Device() const override { return device_; }
+  void AttachDevice(DeviceNode* device) override;
+  void ResetTile(bool clear_device) override;
+  void SetStatus(int status) override;
+  void ShowResult(int code) override;
+  int GetRenderTarget(LensView views[2]) override;
+  void ShowPip(bool show) override;
+  AvEventTargetPtr NotifyTarget() override;
+
+  void set_index(int index) { index_ = index; }
+  void SetDropHighlight(bool on) { drop_highlight_ = on; }
+  bool drop_highlight() const { return drop_highlight_; }
+  bool IsFullScreen() const { return full_screen_; }
+  void EnterFullScreen();
+  void LeaveFullScreen();
+
+  const TileState& state() const { return state_; }
+  CPipWnd* pip() const { return pip_; }
+  // The text drawn over the picture now ("" for none).
+  QString StatusString() const;
+
+  // The large font of the status texts (set by the main window).
+  static void SetStatusFont(const QFont& font);
+
+ signals:
+  // Double click on a closed session, or the countdown ran out.
+  void reopenRequested(int index);
+  void exchangeRequested();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+
+ private:
+  void OnAvEvent(int code, qintptr value);
+  void Apply(const TileEffects& fx);
+  void PlacePip();
+
+  CVideoListPane* const pane_;
+  int index_;
+  DeviceNode* device_ = nullptr;
+  TileState state_;
+  QBasicTimer countdown_timer_;
+  bool drop_highlight_ = false;
+  bool full_screen_ = false;
+  QPointer<QWidget> saved_parent_;
+  QRect saved_rect_;
+  QPoint press_point_;
+  bool drag_armed_ = false;
+  CPipWnd* pip_ = nullptr;
+  AvEventTargetPtr notify_;
+};

@@ -1,0 +1,456 @@
+#include "ui/zorvix_dlg.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include <chrono>
+
+#include "app/config.h"
+#include "app/log.h"
+#include "app/startup.h"
+#include "device/tile_status.h"
+#include "res/strings.h"
+#include "ui/core/button_words.h"
+#include "ui/core/frame_hit.h"
+#include "ui/device_list_view.h"
+#include "ui/dialogs.h"
+#include "ui/frame_drag.h"
+#include "ui/password_store.h"
+#include "ui/qt_skin_canvas.h"
+#include "ui/ui_fonts.h"
+#include "ui/video_list_pane.h"
+#include "ui/video_wnd.h"
+
+using namespace viewer;
+
+namespace {
+
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+
+const char kDlgName[] = "CZorvixDlg::OnCreate";
+
+}  // namespace
+
+CZorvixDlg::CZorvixDlg(CQuarnServer* account,
+                       std::function<int(const std::string&, const std::string&)> sign_in, QWidget* parent)
+    : CBmpbtnContainer(parent, Qt::Window | Qt::FramelessWindowHint),
+      account_(account),
+      sign_in_(std::move(sign_in)),
+      devices_(account) {
+  setWindowTitle(Text(App().title_id));
+  setWindowIcon(EditionIcon());
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(1280, 800);
+  message_box = [this](bool error, const QString& caption, const QString& text) {
+    if (error) QMessageBox::critical(this, caption, text);
+    else QMessageBox::information(this, caption, text);
+  };
+
+  const std::string desc = DefaultSkinDescPath();
+  if (desc.empty() || !LoadDesc(desc)) LogPrint(LOG_ERROR, stderr, kDlgName, "Load UI failed\n");
+  LogPrint(LOG_MILESTONE, stdout, kDlgName, "Window created\n");
+  CVideoWnd::SetStatusFont(SongtiFont(160));
+  CreateChildren();
+
+  RefreshDevList();
+  LogPrint(LOG_MILESTONE, stdout, kDlgName, "RefreshDevList\n");
+  split_ = ReadConfigInt(cfg::kView) > 1 ? 2 : 1;
+  pane_->SetLayout(split_, split_);
+  CheckButton(ButtonIndex(kBtnSplit), split_ > 1);
+  idle_timer_.start(kIdleTimerMs, this);
+  button_timer_.start(kButtonTimerMs, this);
+  EnableToolTips(true);
+  qApp->installEventFilter(this);
+  UpdateButtons();
+}
+
+CZorvixDlg::~CZorvixDlg() {
+  qApp->removeEventFilter(this);
+  ShutDown();
+}
+
+void CZorvixDlg::CreateChildren() {
+  list_ = new CDeviceListView(this);
+  SetControlId(list_, kListId);
+  PlaceChild(list_, kListId);
+  pane_ = new CVideoListPane(this);
+  SetControlId(pane_, kPaneId);
+  PlaceChild(pane_, kPaneId);
+  actions_ = std::make_unique<TileActions>(*pane_, *this);
+
+  connect(list_, &CDeviceListView::openRequested, this, [this](int device) { OpenDevice(device, -1); });
+  connect(list_, &CDeviceListView::dragRequested, this, [this](int device) {
+    pane_->BeginDrag([this, device](CVideoWnd* tile) {
+      if (tile) OpenDevice(device, tile->Index());
+    });
+  });
+  connect(pane_, &CVideoListPane::tileSelected, this, [this](CVideoWnd* tile) {
+    UpdateButtons();
+    if (tile && tile->Device()) UpdateLensButton(tile->Device());
+  });
+  for (int i = 0; i < tiles::kMaxTiles; ++i) {
+    CVideoWnd* t = pane_->Tile(i);
+    connect(t, &CVideoWnd::reopenRequested, this, [this, t] { actions_->ReopenTile(t->Index()); });
+    connect(t, &CVideoWnd::exchangeRequested, this, [this, t] {
+      pane_->SelectTile(t->Index());
+      actions_->ExchangeLenses();
+    });
+  }
+}
+
+void CZorvixDlg::PlaceChild(QWidget* child, int id) {
+  SkinRect r;
+  if (GetStaticRect(FindStatic(id), &r, nullptr)) child->setGeometry(ToQRect(r));
+  child->show();
+}
+
+void CZorvixDlg::PostForList(std::function<void()> fn) {
+  const int generation = list_generation_->load();
+  auto gen = list_generation_;
+  QMetaObject::invokeMethod(
+      this,
+      [gen, generation, fn = std::move(fn)] {
+        if (gen->load() == generation) fn();
+      },
+      Qt::QueuedConnection);
+}
+
+void CZorvixDlg::RefreshDevList() {
+  static const char* kFunc = "CZorvixDlg::RefreshDevList";
+  thumbnails_.Stop();
+  ++*list_generation_;
+  list_->SetDevices(nullptr, DataDir());
+  list_->repaint();
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = devices_.Refresh();
+  if (rc == 0) {
+    list_->SetDevices(&devices_, DataDir());
+    devices_.StartPreload([this](int index) {
+      // Connecting thread: only a redraw of the row, on the UI thread.
+      PostForList([this, index] {
+        devices_.SettleConnect(index);
+        list_->RedrawItem(index);
+      });
+    });
+  } else {
+    LogPrint(LOG_ERROR, stderr, kFunc, "GetDeviceList failed: %d\n", rc);
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start).count();
+  LogPrint(LOG_MILESTONE, stdout, kFunc, "GetDeviceList: %d devices. takes %d ms\n", devices_.size(),
+           static_cast<int>(ms));
+
+  EnableButton(ButtonIndex(kBtnRefresh), false);
+  std::vector<ThumbnailJob> jobs;
+  if (devices_.size() < kManyDevices)
+    for (int i = 0; i < devices_.size(); ++i)
+      jobs.push_back({devices_.record(i).image_path, ThumbnailPath(DataDir(), devices_.record(i).uuid)});
+  thumbnails_.Start(
+      std::move(jobs), [this](int index) { PostForList([this, index] { list_->RedrawItem(index); }); },
+      [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { EnableButton(ButtonIndex(kBtnRefresh), true); }, Qt::QueuedConnection);
+      });
+}
+
+void CZorvixDlg::OpenDevice(int device_index, int tile_index) {
+  DeviceNode* node = devices_.node(device_index);
+  if (!node) return;
+  actions_->OpenDevice(node, tile_index);
+  list_->RedrawItem(device_index);
+}
+
+void CZorvixDlg::SetMode(int m) {
+  if (m == mode_) return;
+  actions_->StopTilesOfLayout();
+  mode_ = m;
+  actions_->set_mode(m);
+  const bool playback = m != kModeLive;
+  pane_->SetLayout(playback ? 1 : split_, playback ? 1 : split_);
+  ShowButton(ButtonIndex(kBtnPad), !playback);
+  for (int id : {kBtnDate, kBtnSpeed0, kBtnSpeed1, kBtnSpeed2}) ShowButton(ButtonIndex(id), playback);
+  if (playback)
+    for (int id : {kBtnPip, kBtnExchange, kBtnEyes}) ShowButton(ButtonIndex(id), false);
+  CheckButton(ButtonIndex(kBtnLive), m == kModeLive);
+  CheckButton(ButtonIndex(kBtnSd), m == kModeSd);
+  CheckButton(ButtonIndex(kBtnCloud), m == kModeCloud);
+  UpdateButtons();
+}
+
+void CZorvixDlg::SetSplit(int n) {
+  if (n != 1 && n != 2) return;
+  if (n == 1) actions_->StopTilesAfterFirst();
+  pane_->SetLayout(n, n);
+  split_ = n;
+  actions_->ApplyStreamLevel(n);
+  WriteConfigInt("config", "view", n);
+  CheckButton(ButtonIndex(kBtnSplit), n > 1);
+  UpdateButtons();
+}
+
+void CZorvixDlg::SignOut() {
+  actions_->CloseAllDevices();
+  thumbnails_.Stop();
+  ++*list_generation_;
+  list_->SetDevices(nullptr, DataDir());
+  devices_.Clear();
+  ForgetSavedPassword();
+  CLoginDlg dlg(sign_in_, this);
+  if (dlg.exec() == QDialog::Accepted) {
+    RefreshDevList();
+    SkinRect r;
+    if (GetStaticRect(4, &r, nullptr)) update(ToQRect(r));
+  } else {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void CZorvixDlg::ShutDown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  const auto start = std::chrono::steady_clock::now();
+  thumbnails_.Stop();
+  if (actions_) actions_->CloseAllDevices();
+  ++*list_generation_;
+  if (list_) list_->SetDevices(nullptr, DataDir());
+  devices_.Clear();
+  LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::OnClose", "sessions closed in %d ms\n",
+           static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start).count()));
+}
+
+void CZorvixDlg::closeEvent(QCloseEvent* e) {
+  ShutDown();
+  e->accept();
+}
+
+// --- buttons ---------------------------------------------------------------
+
+void CZorvixDlg::OnButtonEvent(int index, int event) {
+  const int id = IdFromIndex(index);
+  if (id == kBtnPad) {
+    if (event == vbutton::kEventPressed) {
+      SkinRect pad;
+      GetButtonRect(index, &pad, nullptr);
+      pad_ = PadDirectionAt(CursorPos(), pad);
+      actions_->PtzMove(PtzCommandFor(pad_));
+    } else if (event == vbutton::kEventReleased) {
+      pad_ = PadDirection::kNone;
+      actions_->PtzMove(0);
+    }
+    InvalidateButton(index);
+    return;
+  }
+  CBmpbtnContainer::OnButtonEvent(index, event);
+}
+
+void CZorvixDlg::DrawButton(QPainter& dc, int index, int look) {
+  if (IdFromIndex(index) == kBtnPad && pad_ != PadDirection::kNone) {
+    DrawSkinButton(dc, ButtonIndex(kBtnPadPictures), PadLookFor(pad_));
+    return;
+  }
+  DrawSkinButton(dc, index, look);
+}
+
+std::string CZorvixDlg::GetButtonTip(int index) {
+  const int tip = ButtonTipId(IdFromIndex(index));
+  return tip ? LoadText(tip) : std::string();
+}
+
+void CZorvixDlg::DrawTextItem(QPainter& dc, int id, const QRect& rect, uint32_t format) {
+  dc.setFont(SongtiFont(100));
+  dc.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(App().user_name));
+}
+
+void CZorvixDlg::OnCommand(int id) {
+  const int check_index = ButtonIndex(id);
+  switch (id) {
+    case kBtnConfigDir:
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ConfigDir())));
+      break;
+    case kBtnDataDir:
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(DataDir())));
+      break;
+    case kBtnRefresh:
+      actions_->CloseAllDevices();
+      RefreshDevList();
+      break;
+    case kBtnSplit:
+      SetSplit((GetButtonState(check_index) & vbutton::kChecked) ? 2 : 1);
+      break;
+    case kCmdSplit1: SetSplit(1); break;
+    case kCmdSplit2: SetSplit(2); break;
+    case kBtnClose: close(); break;
+    case kBtnMaximize: isMaximized() ? showNormal() : showMaximized(); break;
+    case kBtnMinimize: showMinimized(); break;
+    case kBtnSignOut:
+    case kCmdSignOut: SignOut(); break;
+    case kBtnLive: SetMode(kModeLive); break;
+    case kBtnSd: SetMode(kModeSd); break;
+    case kBtnCloud: SetMode(kModeCloud); break;
+    case kBtnSettings: ShowSettingsMenu(); break;
+    case kCmdAbout: CAboutDlg(this).exec(); break;
+    case kCmdIdleTime: CSetIdleDlg(this).exec(); break;
+    case kBtnAudio: actions_->ToggleSound(); break;
+    case kBtnSnapshot: actions_->Snapshot(); break;
+    case kBtnRecord: actions_->ToggleRecord(); break;
+    case kBtnCloseVideo: actions_->CloseSelected(); break;
+    case kBtnSpeed0: actions_->SetSpeed(0); break;
+    case kBtnSpeed1: actions_->SetSpeed(1); break;
+    case kBtnSpeed2: actions_->SetSpeed(2); break;
+    case kBtnPip: actions_->TogglePip(); break;
+    case kBtnExchange: actions_->ExchangeLenses(); break;
+    case kBtnTalk: actions_->ToggleTalk(); break;
+    case kBtnEyes: actions_->SwitchEyes(); break;
+    default: break;
+  }
+  if (id >= kBtnAudio && id <= kBtnEyes) UpdateButtons();
+}
+
+void CZorvixDlg::ShowSettingsMenu() {
+  QMenu menu(this);
+  auto* views = new QActionGroup(&menu);
+  const int view = ReadConfigInt(cfg::kDevView);
+  for (const MenuItem& item : LoadMenu(IDR_SETTINGS_MENU)) {
+    if (item.command == 0) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* a = menu.addAction(QString::fromUtf8(item.text.data(), static_cast<int>(item.text.size())));
+    a->setData(item.command);
+    if (item.command == kCmdListView || item.command == kCmdTreeView) {
+      a->setCheckable(true);
+      a->setChecked((item.command == kCmdTreeView) == (view == 1));
+      views->addAction(a);
+      // The group tree arrives with the groups; the list is the one view now.
+      if (item.command == kCmdTreeView) a->setEnabled(false);
+    }
+  }
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (!chosen) return;
+  const int cmd = chosen->data().toInt();
+  if (cmd == kCmdListView) WriteConfigInt("env", "devview", 0);
+  else OnCommand(cmd);
+}
+
+void CZorvixDlg::Apply(const std::vector<ButtonChange>& changes) {
+  for (const ButtonChange& c : changes) {
+    const int index = ButtonIndex(c.id);
+    if (index < 0) continue;
+    switch (c.op) {
+      case ButtonChange::kEnable: EnableButton(index, c.on); break;
+      case ButtonChange::kShow: ShowButton(index, c.on); break;
+      case ButtonChange::kCheck: CheckButton(index, c.on); break;
+    }
+  }
+}
+
+void CZorvixDlg::UpdateButtons() {
+  if (!actions_) return;
+  Apply(DecideTileButtons(actions_->ButtonInputs()));
+}
+
+void CZorvixDlg::UpdateLensButton(DeviceNode* device) {
+  if (mode_ != kModeLive) return;
+  int lens_count, stages;
+  bool read;
+  float third;
+  actions_->LensButtonState(device, &lens_count, &stages, &read, &third);
+  Apply(DecideLensButton(lens_count, stages, read, third));
+}
+
+// --- IViewerShell ------------------------------------------------------------
+
+void CZorvixDlg::ShowMessage(int text_id) { message_box(false, Text(IDS_INFORMATION), Text(text_id)); }
+
+void CZorvixDlg::ShowConnectError(int code) {
+  message_box(true, QStringLiteral("ERROR"), QString::fromStdString(ConnectFailureMessage(code)));
+}
+
+void CZorvixDlg::SetWaitCursor(bool on) {
+  if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+
+void CZorvixDlg::Flush() {
+  for (int i = 0; i < pane_->GetTileCount(); ++i) pane_->Tile(i)->repaint();
+}
+
+// --- timers, input, frame ------------------------------------------------------
+
+void CZorvixDlg::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == idle_timer_.timerId()) {
+    if (idle_.OnTimer(App().idle_limit_sec)) actions_->CloseIdleDevices();
+    return;
+  }
+  if (e->timerId() == button_timer_.timerId()) {
+    UpdateButtons();
+    return;
+  }
+  CBmpbtnContainer::timerEvent(e);
+}
+
+bool CZorvixDlg::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      idle_.OnUserInput();
+      break;
+    default:
+      break;
+  }
+  // F11 toggles full screen of the selected tile from anywhere in the window.
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11 &&
+      watched == this) {
+    if (CVideoWnd* t = pane_->GetSelectedTile(); t && t->Device()) {
+      if (t->IsFullScreen()) t->LeaveFullScreen();
+      else t->EnterFullScreen();
+      return true;
+    }
+  }
+  return CBmpbtnContainer::eventFilter(watched, e);
+}
+
+void CZorvixDlg::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    const QPoint p = e->position().toPoint();
+    const bool over_button = HitTest({p.x(), p.y()}) >= 0;
+    const FrameHit hit = frame::HitTest({p.x(), p.y()}, width(), height(), over_button);
+    if (!over_button && BeginFrameDrag(this, hit)) return;
+  }
+  CBmpbtnContainer::mousePressEvent(e);
+}
+
+void CZorvixDlg::mouseMoveEvent(QMouseEvent* e) {
+  if (e->buttons() == Qt::NoButton) {
+    const QPoint p = e->position().toPoint();
+    const FrameHit hit = frame::HitTest({p.x(), p.y()}, width(), height(), HitTest({p.x(), p.y()}) >= 0);
+    const bool resizable = frame::ActionFor(hit, isMaximized()) == frame::Action::kResize;
+    setCursor(resizable ? FrameCursor(hit) : Qt::ArrowCursor);
+  }
+  CBmpbtnContainer::mouseMoveEvent(e);
+}
+
+void CZorvixDlg::mouseDoubleClickEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const FrameHit hit = frame::HitTest({p.x(), p.y()}, width(), height(), HitTest({p.x(), p.y()}) >= 0);
+  // A double click on the title band maximises or restores, as title bars do.
+  if (e->button() == Qt::LeftButton && hit == FrameHit::kCaption) {
+    isMaximized() ? showNormal() : showMaximized();
+    return;
+  }
+  CBmpbtnContainer::mouseDoubleClickEvent(e);
+}

@@ -1,0 +1,112 @@
+// CZorvixDlg: the program's main window. Frameless and skinned (gui.desc
+// through CBmpbtnContainer), it holds the thumbnail list (3001) and the tile
+// grid (3002), owns the viewing mode and the layout, dispatches the skin's
+// buttons, runs the idle timer (5 s) and the button refresh (200 ms), and
+// handles sign-out and closing. The device actions are TileActions; the
+// button states TileButtons (ui/core). UI thread only.
+#pragma once
+
+#include <QBasicTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/bmpbtn_container.h"
+#include "ui/core/device_list.h"
+#include "ui/core/idle_counter.h"
+#include "ui/core/ptz_pad.h"
+#include "ui/core/thumbnail_fetcher.h"
+#include "ui/core/tile_actions.h"
+#include "ui/core/tile_host.h"
+
+class CDeviceListView;
+class CQuarnServer;
+class CVideoListPane;
+class CVideoWnd;
+
+class CZorvixDlg : public CBmpbtnContainer, public IViewerShell {
+  Q_OBJECT
+ public:
+  // Control ids of the skin's placeholders.
+  static constexpr int kListId = 3001;
+  static constexpr int kPaneId = 3002;
+  static constexpr int kIdleTimerMs = 5000;
+  static constexpr int kButtonTimerMs = 200;
+  // Smallest size the window can be given.
+  static constexpr int kMinWidth = 800;
+  static constexpr int kMinHeight = 600;
+
+  // `account` is signed in and outlives the window; `sign_in` is what the
+  // login dialog uses after a sign-out.
+  CZorvixDlg(CQuarnServer* account, std::function<int(const std::string&, const std::string&)> sign_in,
+             QWidget* parent = nullptr);
+  ~CZorvixDlg() override;
+
+  // --- operations of other parts ---
+  void RefreshDevList();
+  void SetMode(int mode);
+  void SetSplit(int n);
+  void SignOut();
+  void OpenDevice(int device_index, int tile_index);
+
+  // --- IViewerShell ---
+  void ShowMessage(int text_id) override;
+  void ShowConnectError(int code) override;
+  void SetWaitCursor(bool on) override;
+  void UpdateButtons() override;
+  void UpdateLensButton(DeviceNode* device) override;
+  void Flush() override;
+
+  // --- for tests and the e2e test's inspection ---
+  int mode() const { return mode_; }
+  int split() const { return split_; }
+  CVideoListPane* pane() const { return pane_; }
+  CDeviceListView* device_list_view() const { return list_; }
+  const DeviceList& devices() const { return devices_; }
+  TileActions& actions() { return *actions_; }
+  IdleCounter& idle() { return idle_; }
+  // Runs the command of a skin button as a click would.
+  void OnCommand(int id) override;
+  // Message boxes go through this (tests record them instead).
+  std::function<void(bool error, const QString& caption, const QString& text)> message_box;
+
+ protected:
+  void OnButtonEvent(int index, int event) override;
+  void DrawButton(QPainter& dc, int index, int look) override;
+  std::string GetButtonTip(int index) override;
+  void DrawTextItem(QPainter& dc, int id, const QRect& rect, uint32_t format) override;
+  void timerEvent(QTimerEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void CreateChildren();
+  void PlaceChild(QWidget* child, int id);
+  void ShowSettingsMenu();
+  void Apply(const std::vector<viewer::ButtonChange>& changes);
+  int ButtonIndex(int id) { return IndexFromId(id); }
+  void ShutDown();
+  // Runs `fn` on the UI thread later, unless the device list changed meanwhile.
+  void PostForList(std::function<void()> fn);
+
+  CQuarnServer* const account_;
+  std::function<int(const std::string&, const std::string&)> sign_in_;
+  DeviceList devices_;
+  CDeviceListView* list_ = nullptr;
+  CVideoListPane* pane_ = nullptr;
+  std::unique_ptr<TileActions> actions_;  // made once the tile grid exists
+  ThumbnailFetcher thumbnails_;
+  IdleCounter idle_;
+  QBasicTimer idle_timer_;
+  QBasicTimer button_timer_;
+  int mode_ = 0;
+  int split_ = 1;
+  PadDirection pad_ = PadDirection::kNone;  // while the pan-tilt pad is pressed
+  std::shared_ptr<std::atomic<int>> list_generation_ = std::make_shared<std::atomic<int>>(0);
+  bool shut_down_ = false;
+};
