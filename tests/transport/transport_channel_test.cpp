@@ -87,12 +87,16 @@ TEST_F(ChannelTest, UndrainedChannelNeitherStallsOthersNorGrows) {
   }
   // Both ends hold bounded amounts: the viewer at most one window, the
   // device at most its send queue (plus one batch on its way).
-  std::this_thread::sleep_for(200ms);
+  // (Waits until the flood has filled both, bounded: a busy machine may be slow.)
   uint32_t queued = 0, unread = 0;
-  ASSERT_EQ(P2pCheckBuffer(viewer_, 3, nullptr, &unread), 0);
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(P2pCheckBuffer(viewer_, 3, nullptr, &unread), 0);
+    ASSERT_EQ(P2pCheckBuffer(dev_, 3, &queued, nullptr), 0);
+    if (unread >= p2p::kChannelWindowBytes && queued > 0) break;
+  }
   EXPECT_GT(unread, 0u);
   EXPECT_LE(unread, p2p::kChannelWindowBytes);
-  ASSERT_EQ(P2pCheckBuffer(dev_, 3, &queued, nullptr), 0);
   EXPECT_GT(queued, 0u);
   EXPECT_LE(queued, p2p::kChannelSendQueueBytes + 256 * 1024);
   EXPECT_EQ(flooder.wait_for(0s), std::future_status::timeout);  // still waiting for room
