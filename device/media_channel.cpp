@@ -40,7 +40,7 @@ void JoinSlotThread(ChannelSlot* slot) {
 // channel still holds from an earlier stream.
 void ArmSlot(P2pSession* s, int index, int channel, int stream_index, FrameCallback callback,
              void* user) {
-  ChannelSlot* slot = &s->slots[index];
+  ChannelSlot* slot = &s->channel_slots[index];
   JoinSlotThread(slot);
   slot->owner = s;
   slot->channel = channel;
@@ -70,7 +70,7 @@ int LaunchSlot(ChannelSlot* slot) {
 int StartSlotWithCommand(P2pSession* s, int index, int channel, int stream_index, uint32_t start,
                          uint32_t stop, FrameCallback callback, void* user) {
   ArmSlot(s, index, channel, stream_index, callback, user);
-  ChannelSlot* slot = &s->slots[index];
+  ChannelSlot* slot = &s->channel_slots[index];
   int r = SendSlotCommand(s, *slot, start);
   if (r < 0) {
     JoinSlotThread(slot);
@@ -164,25 +164,25 @@ int StartPlaybackReceivers(P2pSession* s, FrameCallback video_callback, void* vi
   if (!s) return DEV_ERR_NO_SESSION;
   ArmSlot(s, SLOT_PLAYBACK_VIDEO, CH_PLAYBACK_VIDEO, 0, video_callback, video_user);
   ArmSlot(s, SLOT_PLAYBACK_AUDIO, CH_PLAYBACK_AUDIO, 0, audio_callback, audio_user);
-  int r = LaunchSlot(&s->slots[SLOT_PLAYBACK_VIDEO]);
-  if (r == 0) r = LaunchSlot(&s->slots[SLOT_PLAYBACK_AUDIO]);
+  int r = LaunchSlot(&s->channel_slots[SLOT_PLAYBACK_VIDEO]);
+  if (r == 0) r = LaunchSlot(&s->channel_slots[SLOT_PLAYBACK_AUDIO]);
   if (r < 0) {
-    JoinSlotThread(&s->slots[SLOT_PLAYBACK_VIDEO]);
-    JoinSlotThread(&s->slots[SLOT_PLAYBACK_AUDIO]);
+    JoinSlotThread(&s->channel_slots[SLOT_PLAYBACK_VIDEO]);
+    JoinSlotThread(&s->channel_slots[SLOT_PLAYBACK_AUDIO]);
   }
   return r;
 }
 
 void StopPlayback(P2pSession* s) {
   if (!s) return;
-  if (s->slots[SLOT_PLAYBACK_VIDEO].run) SdStopCmd(s);
-  JoinSlotThread(&s->slots[SLOT_PLAYBACK_VIDEO]);
-  JoinSlotThread(&s->slots[SLOT_PLAYBACK_AUDIO]);
+  if (s->channel_slots[SLOT_PLAYBACK_VIDEO].run) SdStopCmd(s);
+  JoinSlotThread(&s->channel_slots[SLOT_PLAYBACK_VIDEO]);
+  JoinSlotThread(&s->channel_slots[SLOT_PLAYBACK_AUDIO]);
 }
 
 void StopSlot(P2pSession* s, int index, uint32_t code) {
   if (!s || index < 0 || index >= kSlotCount) return;
-  ChannelSlot* slot = &s->slots[index];
+  ChannelSlot* slot = &s->channel_slots[index];
   if (slot->thread.joinable() || slot->run) {
     int r = SendSlotCommand(s, *slot, code);
     if (r < 0) {

@@ -85,7 +85,7 @@ int ZorvixConnect(const char* server, const char* device_id, const char* passwor
 
   auto s = std::make_unique<P2pSession>();
   s->session_id = sid;
-  for (ChannelSlot& slot : s->slots) slot.owner = s.get();
+  for (ChannelSlot& slot : s->channel_slots) slot.owner = s.get();
   memset(&info, 0, sizeof info);
   P2pCheck(sid, &info);
   s->connection_mode = info.mode != 0 ? P2P_MODE_RELAY : P2P_MODE_DIRECT;

@@ -57,7 +57,7 @@ enum : int {
 struct P2pSession {
   int32_t session_id = -1;      // the transport's handle
   int32_t connection_mode = 0;  // P2P_MODE_DIRECT or P2P_MODE_RELAY
-  ChannelSlot slots[kSlotCount];
+  ChannelSlot channel_slots[kSlotCount];  // not "slots", which Qt defines as a macro
   // Talkback sender state: used by the capture thread, reset by the stop of
   // talkback on the UI thread, hence atomic.
   std::atomic<int32_t> talk_frame_count{0};  // talkback frames since the last send-buffer check

@@ -149,7 +149,7 @@ TEST(DeviceSession, DirectSessionAuthenticatesAndDescribesItself) {
   EXPECT_FALSE(c.report.relayed);
   EXPECT_EQ(c.report.remote_ip, "127.0.0.1");
   EXPECT_TRUE(IsSessionAlive(c.session.get()));
-  for (const ChannelSlot& slot : c.session->slots) EXPECT_EQ(slot.owner, c.session.get());
+  for (const ChannelSlot& slot : c.session->channel_slots) EXPECT_EQ(slot.owner, c.session.get());
   std::string log = Loopback::ReadLog();
   EXPECT_NE(log.find("Mode=P2P"), std::string::npos);
   EXPECT_NE(log.find("authentication consume"), std::string::npos);
@@ -370,7 +370,7 @@ TEST(DeviceSession, CommandsChangeTheCameraState) {
   EXPECT_EQ(st.main_lens, 1);
 
   // Closing a session stops the receive slots marked running.
-  c.session->slots[SLOT_LIVE_AUDIO].run = true;
+  c.session->channel_slots[SLOT_LIVE_AUDIO].run = true;
   CloseP2pSession(&c.session);
   EXPECT_TRUE(Eventually([&] { return !c.camera->state().audio; }));
 }

@@ -83,8 +83,8 @@ TEST(MediaChannel, FramesArriveWholeAndTheStartAndStopCommandsAreSent) {
   P2pSession* s = q.session.get();
   ASSERT_EQ(StartLiveVideo(s, 1, Received::Callback, &got), 0);
   ASSERT_TRUE(q.camera->WaitForCommand(CMD_START_LIVE));
-  EXPECT_TRUE(s->slots[SLOT_LIVE_VIDEO_1].thread.joinable());
-  EXPECT_EQ(s->slots[SLOT_LIVE_VIDEO_1].channel, CH_LIVE_VIDEO_1);
+  EXPECT_TRUE(s->channel_slots[SLOT_LIVE_VIDEO_1].thread.joinable());
+  EXPECT_EQ(s->channel_slots[SLOT_LIVE_VIDEO_1].channel, CH_LIVE_VIDEO_1);
 
   const auto first = Pattern(5000, 1);
   ASSERT_GE(q.camera->WriteFrame(CH_LIVE_VIDEO_1, Video(true, 40), first), 0);
@@ -101,8 +101,8 @@ TEST(MediaChannel, FramesArriveWholeAndTheStartAndStopCommandsAreSent) {
   }
 
   EXPECT_EQ(StopLiveVideo(s, 1), 0);
-  EXPECT_FALSE(s->slots[SLOT_LIVE_VIDEO_1].thread.joinable());
-  EXPECT_EQ(s->slots[SLOT_LIVE_VIDEO_1].user, nullptr);
+  EXPECT_FALSE(s->channel_slots[SLOT_LIVE_VIDEO_1].thread.joinable());
+  EXPECT_EQ(s->channel_slots[SLOT_LIVE_VIDEO_1].user, nullptr);
   ASSERT_TRUE(q.camera->WaitForCommand(CMD_STOP_LIVE));
   for (const ReceivedCommand& c : q.camera->Commands()) {
     if (c.code != CMD_START_LIVE && c.code != CMD_STOP_LIVE) continue;
@@ -135,15 +135,15 @@ TEST(MediaChannel, TheBufferGrowsOnceForLargeFrames) {
   Received got;
   P2pSession* s = q.session.get();
   ASSERT_EQ(StartLiveVideo(s, 0, Received::Callback, &got), 0);
-  ASSERT_TRUE(Eventually([&] { return s->slots[0].buffer_bytes == kRecvBufferInitial; }));
+  ASSERT_TRUE(Eventually([&] { return s->channel_slots[0].buffer_bytes == kRecvBufferInitial; }));
   const auto big = Pattern(300000, 3);
   const auto smaller = Pattern(250000, 5);
   ASSERT_GE(q.camera->WriteFrame(CH_LIVE_VIDEO_0, Video(true, 0), big), 0);
   ASSERT_TRUE(Eventually([&] { return got.frames() == 1; }));
-  EXPECT_EQ(s->slots[0].buffer_bytes, 351200u);
+  EXPECT_EQ(s->channel_slots[0].buffer_bytes, 351200u);
   ASSERT_GE(q.camera->WriteFrame(CH_LIVE_VIDEO_0, Video(false, 40), smaller), 0);
   ASSERT_TRUE(Eventually([&] { return got.frames() == 2; }));
-  EXPECT_EQ(s->slots[0].buffer_bytes, 351200u);
+  EXPECT_EQ(s->channel_slots[0].buffer_bytes, 351200u);
   std::lock_guard<std::mutex> lock(got.m);
   EXPECT_EQ(got.payloads[0], big);
   EXPECT_EQ(got.payloads[1], smaller);
@@ -161,7 +161,7 @@ TEST(MediaChannel, AHostileLengthDropsTheChannelWithoutAllocating) {
   ASSERT_TRUE(Eventually([&] { return !video.Errors().empty(); }));
   EXPECT_EQ(video.Errors(), std::vector<int>{kOversizeFrameError});
   EXPECT_EQ(video.frames(), 0u);
-  EXPECT_EQ(s->slots[0].buffer_bytes, kRecvBufferInitial);
+  EXPECT_EQ(s->channel_slots[0].buffer_bytes, kRecvBufferInitial);
   EXPECT_NE(DevmediaWorld::ReadLog().find("refused, the stream is dropped"), std::string::npos);
 
   // The session and its other channels go on.

@@ -11,7 +11,6 @@
 #include "media/render/av_render.h"
 #include "media/sound/talk_capture.h"
 #include "res/strings.h"
-#include "ui/core/talk_target.h"
 #include "ui/core/tile_layout.h"
 #include "ui/core/tile_status.h"
 
@@ -155,7 +154,7 @@ void TileActions::CloseDevice(DeviceNode* device, ITile* tile) {
   if (device) {
     CP2pClient* client = device->client();
     if (mode_ == kModeLive) {
-      if (talk_target_ && client && talk_target_->client() == client) StopTalk();
+      if (client && TalkingTo(client)) StopTalk();
       if (client) {
         const uint32_t f = client->GetStreamFlags();
         if (f & STREAM_SOUND) client->StopSoundStream();
@@ -232,7 +231,7 @@ void TileActions::StopTilesAfterFirst() {
     DeviceNode* d = t ? t->Device() : nullptr;
     if (!d) continue;
     if (CP2pClient* c = d->client(); c && c->GetStreamFlags() != 0) {
-      if (talk_target_ && talk_target_->client() == c) StopTalk();
+      if (TalkingTo(c)) StopTalk();
       c->StopSoundStream();
       c->StopLiveStreams();
     }
@@ -361,8 +360,8 @@ void TileActions::ExchangeLenses() {
 bool TileActions::ToggleTalk() {
   CP2pClient* c = SelectedClient(grid_);
   if (!c) return false;
-  if (talk_target_) {
-    const bool same = talk_target_->client() == c;
+  if (talkback_.IsRunning()) {
+    const bool same = talkback_.target()->client() == c;
     StopTalk();
     if (same) {
       shell_.UpdateButtons();
@@ -370,32 +369,12 @@ bool TileActions::ToggleTalk() {
     }
   }
   if (!c->IsConnected()) return false;
-  if (!capture_) capture_ = CTalkCapture::CreateCapture();
-  if (!capture_) return false;
-  auto target = std::make_unique<SessionTalkTarget>(c);
-  if (c->StartTalk() != 0 || !capture_->AddTarget(target.get())) {
-    c->StopTalk();
-    capture_.reset();
-    return false;
-  }
-  talk_target_ = std::move(target);
-  c->SetSoundOff();
+  if (talkback_.Start(c) != 0) return false;  // also turns the camera's own sound off
   shell_.UpdateButtons();
   return true;
 }
 
-void TileActions::StopTalk() {
-  if (!talk_target_) return;
-  CP2pClient* c = talk_target_->client();
-  if (capture_) {
-    capture_->RemoveTarget(talk_target_.get());
-    capture_->DestroyCapture();
-    capture_.reset();
-  }
-  c->StopTalk();
-  c->SetSoundOn();
-  talk_target_.reset();
-}
+void TileActions::StopTalk() { talkback_.Stop(); }
 
 void TileActions::SwitchEyes() {
   CP2pClient* c = SelectedClient(grid_);

@@ -11,13 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "device/talkback.h"
 #include "ui/core/tile_buttons.h"
 #include "ui/core/tile_host.h"
 
 class CP2pClient;
-class CTalkCapture;
 class DeviceNode;
-class SessionTalkTarget;
 
 class TileActions {
  public:
@@ -66,7 +65,7 @@ class TileActions {
   void SwitchEyes();
   void PtzMove(int direction);  // 0 stops
 
-  bool talkback_on() const { return talk_target_ != nullptr; }
+  bool talkback_on() const { return talkback_.IsRunning(); }
 
  private:
   ITile* TileOf(DeviceNode* device) const;
@@ -77,11 +76,13 @@ class TileActions {
   // The live start into the tile's windows: 0 or the start's error.
   int StartLive(DeviceNode* device, ITile* tile);
   void StopTalk();
+  bool TalkingTo(const CP2pClient* c) const {
+    return talkback_.IsRunning() && talkback_.target()->client() == c;
+  }
 
   ITileGrid& grid_;
   IViewerShell& shell_;
   int mode_ = viewer::kModeLive;
   // Talkback: at most one session at a time.
-  std::unique_ptr<CTalkCapture> capture_;
-  std::unique_ptr<SessionTalkTarget> talk_target_;
+  CTalkback talkback_;
 };
