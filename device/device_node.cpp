@@ -7,6 +7,8 @@
 
 #include "account/quarn_server.h"
 #include "app/config.h"
+#include "cloud/cs_player.h"
+#include "cloud/oss_cacher.h"
 #include "app/log.h"
 #include "device/connect_params.h"
 #include "device/result_codes.h"
@@ -17,12 +19,24 @@ const char* ServerOrNull(const std::string& server) { return server.empty() ? nu
 
 }  // namespace
 
-DeviceNode::DeviceNode(DeviceRecord record, CQuarnServer* account)
-    : record_(std::move(record)), account_(account) {}
+DeviceNode::DeviceNode(DeviceRecord record, CQuarnServer* account, std::string cache_root)
+    : record_(std::move(record)),
+      account_(account),
+      cloud_cache_(std::make_unique<COssCacher>(record_, cache_root.empty() ? DataDir()
+                                                                            : cache_root)) {}
 
 DeviceNode::~DeviceNode() {
+  cloud_player_.reset();  // stops its threads first
   WaitUntilP2pConnectingFinished();
   client_.reset();  // its destructor closes the session
+  cloud_cache_.reset();
+}
+
+CCsPlayerFw* DeviceNode::GetCloudPlayer() {
+  if (!cloud_player_ && account_) {
+    cloud_player_ = std::make_unique<CCsPlayerFw>(account_, record(), cloud_cache_.get());
+  }
+  return cloud_player_.get();
 }
 
 DeviceRecord DeviceNode::record() const {

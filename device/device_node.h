@@ -1,6 +1,7 @@
 // DeviceNode: one camera of the account, as the device list and the tiles
 // use it: its device record, the session client (CP2pClient), how it
-// connects (ConnectP2p) and the background connect after a list refresh.
+// connects (ConnectP2p) and the background connect after a list refresh, and
+// its cloud player (CCsPlayerFw) with the camera's cloud file cache.
 //
 // Threads: the UI thread owns the node. A background connect runs ConnectNow
 // on the node's connecting thread; until WaitUntilP2pConnectingFinished (or
@@ -19,6 +20,8 @@
 #include "account/device_record.h"
 #include "device/p2p_client.h"
 
+class CCsPlayerFw;
+class COssCacher;
 class CQuarnServer;
 
 class DeviceNode {
@@ -28,9 +31,12 @@ class DeviceNode {
   using ConnectDone = void (*)(DeviceNode* node, int result, void* context);
 
   // `account` (may be null) refreshes the record after an authentication
-  // failure; it must outlive the node.
-  DeviceNode(DeviceRecord record, CQuarnServer* account);
-  // Waits for a connecting thread, then closes and frees the client.
+  // failure and gives the cloud player its storage credentials; it must
+  // outlive the node. `cache_root` is the data folder of the cloud cache
+  // ("" = DataDir()).
+  DeviceNode(DeviceRecord record, CQuarnServer* account, std::string cache_root = "");
+  // Frees the cloud player, waits for a connecting thread, closes and frees
+  // the client, then frees the cloud cache.
   ~DeviceNode();
   DeviceNode(const DeviceNode&) = delete;
   DeviceNode& operator=(const DeviceNode&) = delete;
@@ -41,6 +47,9 @@ class DeviceNode {
   CP2pClient* GetP2pClient();
   // The client when it exists, else null (never creates it).
   CP2pClient* client() const { return client_.get(); }
+
+  // The cloud player, created on first use (null without an account client).
+  CCsPlayerFw* GetCloudPlayer();
 
   // Connects `client` as the record says: the connect flags of its type and
   // connect way, a time token for "lp" cameras, its P2P server string. After
@@ -68,7 +77,9 @@ class DeviceNode {
   mutable std::mutex record_mutex_;  // guards record_ (a connect may refresh it)
   DeviceRecord record_;
   CQuarnServer* const account_;
+  std::unique_ptr<COssCacher> cloud_cache_;  // made with the node
   std::unique_ptr<CP2pClient> client_;
+  std::unique_ptr<CCsPlayerFw> cloud_player_;
   std::thread connecting_;  // the UI thread starts and joins it
   std::atomic<int> last_result_{0};
 };

@@ -1,12 +1,13 @@
 // `cloud play`: a camera's cloud recordings from a chosen moment, through the
 // cloud player, into a sink that counts what it gets and can record it.
 //
-//   cloud play DEVICE "YYYY-MM-DD HH:MM:SS" [--seconds N] [--speed 0|1|2] [--record FILE.mp4]
+//   cloud play DEVICE "YYYY-MM-DD HH:MM:SS" [--seconds N] [--speed 0|1|2]
+//              [--record FILE.mp4] [--window]
 //
 // Plays N seconds of recorded time (default 10), at 1x, 2x or 4x. With
-// --record the frames go to an MP4 file from the first key frame on. Showing
-// the pictures in a window (--window) is not available from the command line
-// yet.
+// --record the frames go to an MP4 file from the first key frame on; with
+// --window the pictures (both lenses of a dual-lens recording) are shown in
+// plain windows.
 #include <time.h>
 
 #include <atomic>
@@ -24,6 +25,8 @@
 #include "cloud/object_download.h"
 #include "cloud/oss_cacher.h"
 #include "media/record/av_recorder.h"
+#include "media/render/av_render.h"
+#include "platform/qt/plain_video_windows.h"
 #include "tools/cli.h"
 #include "tools/cli_account.h"
 
@@ -43,12 +46,22 @@ struct PlayStats {
 
 // A recording sink that counts frames and starts its recording on the first
 // video key frame (so the file begins where decoding can).
+// With a display sink (a CAvRender over windows) every frame and event is
+// passed on to it as well; it is released with this sink.
 class CliCloudSink : public CAvRecorder {
  public:
-  CliCloudSink(std::shared_ptr<PlayStats> stats, std::string record_path)
-      : stats_(std::move(stats)), record_path_(std::move(record_path)) {}
+  CliCloudSink(std::shared_ptr<PlayStats> stats, std::string record_path, IAvRender* display)
+      : stats_(std::move(stats)), record_path_(std::move(record_path)), display_(display) {}
+  ~CliCloudSink() override {
+    if (display_) display_->Release();
+  }
+
+  void OnStreamStop(uint32_t type) override {
+    if (display_) display_->OnStreamStop(type);
+  }
 
   void OnEvent(int code, intptr_t value) override {
+    if (display_) display_->OnEvent(code, value);
     if (code == CS_EVENT_POSITION) stats_->position = static_cast<uint32_t>(value);
     if (code == CS_EVENT_DOWNLOAD_ERROR) stats_->download_error = static_cast<int>(value);
     if (code == CS_EVENT_SECOND_LENS) stats_->second_lens = true;
@@ -70,29 +83,32 @@ class CliCloudSink : public CAvRecorder {
       ++stats_->audio_frames;
     }
     CAvRecorder::OnFrame(type, timestamp, data, length, key);
+    if (display_) display_->OnFrame(type, timestamp, data, length, key);
   }
 
  private:
   std::shared_ptr<PlayStats> stats_;
   const std::string record_path_;
+  IAvRender* const display_;  // may be null
 };
 
 int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
   if (args.size() < 3 || args[0] != "play") {
     return CliFail("usage: cloud play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--seconds N] [--speed 0|1|2] "
-                   "[--record FILE.mp4]");
+                   "[--record FILE.mp4] [--window]");
   }
   int64_t from = 0;
   if (!CliParseLocalTime(args[2], &from)) return CliFail("not a local time: %s", args[2].c_str());
   int seconds = 10, speed = 0;
   std::string record_path;
+  bool window = false;
   for (size_t i = 3; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool has_value = i + 1 < args.size();
     if (a == "--seconds" && has_value) seconds = atoi(args[++i].c_str());
     else if (a == "--speed" && has_value) speed = atoi(args[++i].c_str());
     else if (a == "--record" && has_value) record_path = args[++i];
-    else if (a == "--window") return CliFail("--window is not available yet; use --record");
+    else if (a == "--window") window = true;
     else return CliFail("unknown option %s", a.c_str());
   }
   if (seconds <= 0 || seconds > 3600) return CliFail("--seconds must be 1 to 3600");
@@ -116,12 +132,28 @@ int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
   }
   printf("%s: %zu cloud recording(s) that day\n", device.name.c_str(), records.size());
 
+  // The windows outlive the player, which releases the display sink.
+  std::unique_ptr<PlainVideoWindows> windows;
+  CAvRender* display = nullptr;
+  if (window) {
+    std::string error;
+    windows = CreatePlainVideoWindows(&error);
+    if (!windows) return CliFail("cannot open windows: %s", error.c_str());
+    LensView views[2];
+    for (int lens = 0; lens < 2; ++lens) {
+      views[lens].window =
+          windows->AddWindow(device.name + " - cloud, lens " + std::to_string(lens + 1), 640, 360);
+    }
+    display = new CAvRender(views, 2, nullptr, nullptr, 0);
+    display->SoundOff();
+  }
+
   auto stats = std::make_shared<PlayStats>();
   COssCacher cacher(device, DataDir());
   {
     CCsPlayerFw player(&qs, device, &cacher);
     player.SetRecordList(records);
-    player.StartPlayer(new CliCloudSink(stats, record_path));
+    player.StartPlayer(new CliCloudSink(stats, record_path, display));
     if (speed != 0) player.SetSpeed(speed);
     player.Locate(from);
 
@@ -131,16 +163,19 @@ int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
     const auto give_up = std::chrono::steady_clock::now() +
                          std::chrono::milliseconds(seconds * 1000 / (1 << speed) + 30000);
     const auto located = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (stats->download_error != 0) break;
+    auto finished = [&] {
+      if (std::chrono::steady_clock::now() >= give_up || stats->download_error != 0) return true;
       const int64_t first = stats->first_video_ts, last = stats->last_video_ts;
-      if (first >= 0 && static_cast<uint32_t>(last - first) >= static_cast<uint32_t>(seconds * 1000)) break;
+      if (first >= 0 && static_cast<uint32_t>(last - first) >= static_cast<uint32_t>(seconds * 1000))
+        return true;
       // Idle once the locate was handled: nothing (more) to play.
-      if (player.State() == CS_STATE_IDLE &&
-          std::chrono::steady_clock::now() - located > std::chrono::seconds(1)) {
-        break;
-      }
+      return player.State() == CS_STATE_IDLE &&
+             std::chrono::steady_clock::now() - located > std::chrono::seconds(1);
+    };
+    if (windows) {
+      windows->Run(seconds + 40, [&](int) { return !finished(); });
+    } else {
+      while (!finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     player.StopPlayer();  // releases the sink, which completes the recording
   }
@@ -161,7 +196,7 @@ int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
 
 const CliRegistrar kCloud({"cloud",
                            "cloud play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--seconds N] [--speed 0|1|2] "
-                           "[--record FILE.mp4]",
+                           "[--record FILE.mp4] [--window]",
                            CloudPlay});
 
 }  // namespace
