@@ -12,7 +12,7 @@
 #include "media/av_types.h"
 #include "media/sound/talk_capture.h"
 #include "tests/mediafiles/media_test_util.h"
-#include "tests/render/monitor_recorder.h"
+#include "tests/support/monitor_recorder.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/pulse_server.h"
 

@@ -11,11 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "../support/monitor_recorder.h"
 #include "../support/pulse_server.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SteadyClock;
 constexpr int kRate = 8000;
 constexpr int kPiece = 160;  // 20 ms
 
@@ -27,59 +28,6 @@ std::vector<int16_t> Tone(double hz, int samples, int& phase) {
   }
   return out;
 }
-
-// Records the sink's monitor, stamping each piece with its arrival time.
-class MonitorRecorder {
- public:
-  MonitorRecorder() {
-    setenv("ZORVIX_SOUND_SOURCE", "zvx.monitor", 1);
-    capture_ = sound::OpenPcmCapture({kRate, 1}, kPiece, [this](const int16_t* s, size_t n) {
-      std::lock_guard<std::mutex> l(m_);
-      pieces_.push_back({Clock::now(), std::vector<int16_t>(s, s + n)});
-    });
-    unsetenv("ZORVIX_SOUND_SOURCE");
-  }
-  bool ok() const { return capture_ != nullptr; }
-  size_t pieces() {
-    std::lock_guard<std::mutex> l(m_);
-    return pieces_.size();
-  }
-
-  // What arrived in [from, to): the RMS of all of it, and the median of the
-  // zero-crossing frequencies of its loud pieces (a piece lost to a late
-  // writer on a busy machine does not bend the frequency).
-  void Measure(Clock::time_point from, Clock::time_point to, double* rms, double* hz) {
-    std::lock_guard<std::mutex> l(m_);
-    double sum = 0;
-    size_t n = 0;
-    std::vector<double> freqs;
-    for (auto& p : pieces_) {
-      if (p.at < from || p.at >= to) continue;
-      double piece_sum = 0;
-      size_t crossings = 0;
-      for (size_t i = 0; i < p.samples.size(); ++i) {
-        piece_sum += double(p.samples[i]) * p.samples[i];
-        if (i > 0 && (p.samples[i - 1] < 0) != (p.samples[i] < 0)) ++crossings;
-      }
-      sum += piece_sum;
-      n += p.samples.size();
-      if (std::sqrt(piece_sum / p.samples.size()) > 1000)
-        freqs.push_back(crossings * kRate / 2.0 / (p.samples.size() - 1));
-    }
-    *rms = n ? std::sqrt(sum / n) : -1;
-    std::sort(freqs.begin(), freqs.end());
-    *hz = freqs.empty() ? 0 : freqs[freqs.size() / 2];
-  }
-
- private:
-  struct Piece {
-    Clock::time_point at;
-    std::vector<int16_t> samples;
-  };
-  std::mutex m_;
-  std::vector<Piece> pieces_;
-  std::unique_ptr<sound::IPcmCapture> capture_;
-};
 
 class SoundTest : public ::testing::Test {
  protected:
