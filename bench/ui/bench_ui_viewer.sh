@@ -72,7 +72,8 @@ for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$DISPLAY_NUM ] && break; sleep 0.1
 
 # --- the simulated cloud, its own process (not counted in the viewer's CPU) ----
 echo "starting zorvix-sim (the first run encodes four 1080p clips, please wait) ..."
-"$SIM" --scenario "$SCENARIO" --port 0 --p2p-port 0 >"$WORK/sim.out" 2>"$WORK/sim.err" &
+ZORVIX_SIM_LOG_SENDS=1 "$SIM" --scenario "$SCENARIO" --port 0 --p2p-port 0 \
+  >"$WORK/sim.out" 2>"$WORK/sim.err" &
 SIM_PID=$!
 for _ in $(seq 1 1800); do
   grep -q '^ready ' "$WORK/sim.out" 2>/dev/null && break
@@ -86,6 +87,7 @@ field() { python3 -c 'import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]
 mkdir -p "$WORK/cfg" "$WORK/data"
 cat >"$WORK/cfg/config.ini" <<EOF
 [env]
+dbg=1
 discovery_url=$(field discovery_url)
 discovery_url_test=$(field discovery_url)/test
 p2p_init=$(field p2p_init)
@@ -139,7 +141,7 @@ shot four_a
 last_counts() { grep "pictures converted" "$LOG" | tail -1; }
 C0=$(last_counts)
 V0=$(cpu_ticks $VIEWER_PID) X0=$(cpu_ticks $XVFB_PID) S0=$(cpu_ticks $SIM_PID)
-T0=$(now_ms)
+T0=$(now_ms) U0=$(date +%s%6N)
 RSS_PEAK=0
 for _ in $(seq 1 "$SECONDS_WINDOW"); do
   sleep 1
@@ -147,7 +149,7 @@ for _ in $(seq 1 "$SECONDS_WINDOW"); do
   [ "${r:-0}" -gt "$RSS_PEAK" ] && RSS_PEAK=$r
 done
 V1=$(cpu_ticks $VIEWER_PID) X1=$(cpu_ticks $XVFB_PID) S1=$(cpu_ticks $SIM_PID)
-T1=$(now_ms)
+T1=$(now_ms) U1=$(date +%s%6N)
 sleep 2.2  # one more counter line
 C1=$(last_counts)
 RSS_END=$(rss_kb $VIEWER_PID) HWM=$(hwm_kb $VIEWER_PID)
@@ -169,13 +171,33 @@ read -r CV1 HD1 PT1 <<<"$(counts "$C1")"
 CT0=$(echo "$C0" | stamp_ms) CT1=$(echo "$C1" | stamp_ms)
 python3 - "$TICKS" "$V0" "$V1" "$X0" "$X1" "$S0" "$S1" "$T0" "$T1" \
   "${CV0:-0}" "${HD0:-0}" "${PT0:-0}" "${CV1:-0}" "${HD1:-0}" "${PT1:-0}" "${CT0:-0}" "${CT1:-0}" \
-  "$RSS_PEAK" "$RSS_END" "$HWM" "$MOVING" "$SECONDS_WINDOW" "${OPEN_MS[@]}" <<'EOF'
-import sys, statistics
+  "$RSS_PEAK" "$RSS_END" "$HWM" "$MOVING" "$U0" "$U1" "$WORK/sim.err" "$LOG" "${OPEN_MS[@]}" <<'EOF'
+import re, sys, statistics
 a = sys.argv[1:]
 tck = float(a[0]); v0, v1, x0, x1, s0, s1 = map(float, a[1:7]); t0, t1 = map(float, a[7:9])
 cv0, hd0, pt0, cv1, hd1, pt1, ct0, ct1 = map(float, a[9:17])
-rss_peak, rss_end, hwm = map(float, a[17:20]); moving = int(a[20]); window = a[21]
-opens = a[22:]
+rss_peak, rss_end, hwm = map(float, a[17:20]); moving = int(a[20])
+u0, u1 = int(a[21]), int(a[22]); sim_log, viewer_log = a[23], a[24]
+opens = a[25:]
+
+# Glass-to-glass: the sim's send time of frame N of a session against the
+# paint time of picture N of the tile showing it (sessions and tiles paired
+# in the order their first frame was sent / painted).
+sent = {}
+for m in re.finditer(r"session (-?\d+) channel 2 frame (\d+) sent at (\d+) us", open(sim_log, errors="replace").read()):
+    sent.setdefault(m.group(1), {})[int(m.group(2))] = int(m.group(3))
+painted = {}
+for m in re.finditer(r"picture (\d+) of (\S+) painted at (\d+) us", open(viewer_log, errors="replace").read()):
+    painted.setdefault(m.group(2), []).append((int(m.group(1)), int(m.group(3))))
+sessions = sorted(sent, key=lambda k: min(sent[k].values()))
+widgets = sorted(painted, key=lambda k: painted[k][0][1])
+g2g = []
+for s_id, w in zip(sessions, widgets):
+    for n, t in painted[w]:
+        if u0 <= t <= u1 and n in sent[s_id]:
+            g2g.append((t - sent[s_id][n]) / 1000.0)
+g2g.sort()
+pct = lambda p: g2g[min(len(g2g) - 1, int(p / 100.0 * len(g2g)))]
 wall = (t1 - t0) / 1000.0
 viewer = (v1 - v0) / tck / wall * 100
 xsrv = (x1 - x0) / tck / wall * 100
@@ -210,5 +232,11 @@ for i, o in enumerate(opens):
         "< 500 ms", o != "none" and float(o) < 500)
 if nums:
     row("  median / worst", f"{statistics.median(nums):.0f} / {max(nums):.0f} ms", "", None)
-row("glass-to-glass p50 / p99", "not measured", "< 60 / 120 ms", None)
+if g2g:
+    p50, p99 = pct(50), pct(99)
+    row("glass-to-glass p50", f"{p50:.1f} ms", "< 60 ms", p50 < 60)
+    row("glass-to-glass p99", f"{p99:.1f} ms", "< 120 ms", p99 < 120)
+    row(f"  pictures paired / min / max", f"{len(g2g)} / {g2g[0]:.0f} / {g2g[-1]:.0f} ms", "", None)
+else:
+    row("glass-to-glass", "no pairs", "< 60 / 120 ms", False)
 EOF

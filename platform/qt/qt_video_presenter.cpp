@@ -55,7 +55,7 @@ void QtVideoPresenter::Flush() {
     handoffs.reserve(pending_.size());
     // Every renderer in the set is alive: each leaves it before it is destroyed.
     for (CQtVideoRender* r : pending_)
-      handoffs.push_back({r->QtWindow(), {r->Surface(), r->Geometry()}});
+      handoffs.push_back({r->QtWindow(), {r->Surface(), r->Geometry(), r->Converted()}});
     pending_.clear();
   }
   ++flushes_;

@@ -7,6 +7,7 @@
 #include <libyuv/scale_argb.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "app/log.h"
 #include "platform/qt/qt_av_event_target.h"
@@ -180,6 +181,13 @@ void VideoWidget::PaintRaster() {
   if (fresh_) {
     fresh_ = false;
     ++g_new_pictures_painted;
+    // With [env] dbg set: when each picture was painted (benchmarks pair it
+    // with the camera's send time of the same frame).
+    LogPrint(LOG_DETAIL, nullptr, "VideoWidget::PaintRaster", "picture %llu of %p painted at %lld us\n",
+             static_cast<unsigned long long>(pic.ordinal), static_cast<void*>(this),
+             static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count()));
   }
   if (!first_painted_) {
     // The moment a session's first picture reaches the screen (benchmarks time it).

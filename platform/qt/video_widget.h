@@ -24,6 +24,7 @@ class VideoGlView;
 struct PresentedPicture {
   std::shared_ptr<VideoSurface> surface;
   VideoGeometry geometry;
+  uint64_t ordinal = 0;  // the renderer's count of converted pictures when handed
 };
 
 class VideoWidget : public QWidget {
