@@ -53,7 +53,7 @@ hwm_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 now_ms() { date +%H:%M:%S.%N | awk -F'[:.]' '{ printf "%d\n", ($1*3600 + $2*60 + $3)*1000 + substr($4,1,3) }'; }
 stamp_ms() { sed -E 's/^\[[0-9]+-[0-9]+ ([0-9:.]+)\].*/\1/' | awk -F'[:.]' '{ printf "%d\n", ($1*3600 + $2*60 + $3)*1000 + substr($4,1,3) }'; }
 LOG=$WORK/cfg/zorvix.log
-count_lines() { grep -c "$1" "$LOG" 2>/dev/null || echo 0; }
+count_lines() { local n; n=$(grep -c "$1" "$LOG" 2>/dev/null); echo "${n:-0}"; }
 shot() { import -window root "$WORK/$1.png" 2>/dev/null; }
 changed() { compare -metric AE -fuzz 3% -extract "$3" "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 | cut -d' ' -f1; }
 dclick() { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1; }
@@ -82,6 +82,16 @@ for _ in $(seq 1 1800); do
 done
 READY=$(sed -n 's/^ready //p' "$WORK/sim.out")
 [ -n "$READY" ] || die "zorvix-sim never became ready"
+# The sim encodes the clips not yet cached in the background: wait until it is
+# idle, so no stream start waits for an encoder.
+idle=0 prev=$(cpu_ticks $SIM_PID)
+for _ in $(seq 1 900); do
+  sleep 1
+  now=$(cpu_ticks $SIM_PID)
+  if [ $((now - prev)) -lt $((TICKS / 20)) ]; then idle=$((idle + 1)); else idle=0; fi
+  prev=$now
+  [ $idle -ge 2 ] && break
+done
 field() { python3 -c 'import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$READY" "$1"; }
 
 mkdir -p "$WORK/cfg" "$WORK/data"
@@ -215,6 +225,8 @@ print("-" * 84)
 def row(name, value, target, good):
     print(f"{name:<48}{value:>14}  {target:<14}{ok(good) if good is not None else '':>6}")
 both = viewer + xsrv
+sizes = re.findall(r"first picture painted \((\d+x\d+)\)", open(viewer_log, errors="replace").read())
+row("picture size of the tiles' streams", ", ".join(sorted(set(sizes))) or "none", "1920x1080", sizes and set(sizes) == {"1920x1080"})
 row("CPU viewer + X server (% of one core)", f"{both:.1f} %", "< 60 %", both < 60)
 row("  viewer process", f"{viewer:.1f} %", "", None)
 row("  X server (Xvfb)", f"{xsrv:.1f} %", "", None)

@@ -110,8 +110,6 @@ bool SessionMedia::WriteFrame(uint8_t channel, const uint8_t* data, size_t size,
     size = padded.size();
   }
 
-  int r = P2pWrite(ctx_.sid, channel, reinterpret_cast<const char*>(data), static_cast<int>(size));
-  if (r < 0) return false;
   // With ZORVIX_SIM_LOG_SENDS=1 every live video frame's send time goes to the
   // log: the viewer benchmark pairs them with the viewer's paint times.
   static const bool log_sends = [] {
@@ -121,6 +119,8 @@ bool SessionMedia::WriteFrame(uint8_t channel, const uint8_t* data, size_t size,
   const int64_t sent_us = std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
+  int r = P2pWrite(ctx_.sid, channel, reinterpret_cast<const char*>(data), static_cast<int>(size));
+  if (r < 0) return false;
   bool drop = false;
   uint64_t ordinal = 0;
   {
