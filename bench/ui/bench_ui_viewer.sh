@@ -12,7 +12,8 @@
 #
 #   bench_ui_viewer.sh ZORVIX ZORVIX_SIM [--seconds N] [--keep DIR]
 # --seconds: length of the measuring window (default 20). --keep: leave the
-# logs and screenshots in DIR. The sim encodes the clips once (cached in
+# logs and screenshots in DIR. The screen is 1280x800: without a window
+# manager the main window does not grow past that, so the 2x2 tiles are 488x340. The sim encodes the clips once (cached in
 # ~/.cache/zorvix-sim): the first run waits for that.
 set -u
 ZORVIX=${1:?zorvix binary}
@@ -20,6 +21,7 @@ SIM=${2:?zorvix-sim binary}
 shift 2
 SECONDS_WINDOW=20
 KEEP=""
+SCREEN=1280x800  # the e2e test's screen; the skin's places below are measured on it
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) SECONDS_WINDOW=$2; shift 2;;
@@ -64,7 +66,7 @@ for n in $(seq 141 190); do
   if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then DISPLAY_NUM=$n; break; fi
 done
 export DISPLAY=:$DISPLAY_NUM
-SCREEN_W=1280 SCREEN_H=800
+SCREEN_W=${SCREEN%x*} SCREEN_H=${SCREEN#*x}
 Xvfb "$DISPLAY" -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$DISPLAY_NUM ] && break; sleep 0.1; done
@@ -120,9 +122,13 @@ grep -q "Main window created and shown" "$LOG" 2>/dev/null || die "no main windo
 sleep 2
 
 # --- 2x2, then the four cameras, each double-click timed -------------------
-# The skin's places at 1280x800: camera list rows from y 80, 76 pixels a row;
-# the 2x2 button of the control bar.
-click 316 764
+# The skin's places: camera list rows from y 80, 76 pixels a row; the 2x2
+# button of the control bar 36 pixels above the bottom; the close button 23
+# pixels left of the right edge; the 2x2 tiles right of the list.
+BAR_Y=$((SCREEN_H - 36)) CLOSE_X=$((SCREEN_W - 23))
+TILE_W=$(((SCREEN_W - 304) / 2)) TILE_H=$(((SCREEN_H - 120) / 2))
+TILE_X1=$((290 + TILE_W + 3)) TILE_Y1=$((42 + TILE_H + 4))
+click 316 $BAR_Y
 sleep 1
 OPEN_MS=()
 for r in 0 1 2 3; do
@@ -165,12 +171,13 @@ C1=$(last_counts)
 RSS_END=$(rss_kb $VIEWER_PID) HWM=$(hwm_kb $VIEWER_PID)
 shot four_b
 MOVING=0
-for q in 488x340+290+42 488x340+781+42 488x340+290+386 488x340+781+386; do
+for q in ${TILE_W}x${TILE_H}+290+42 ${TILE_W}x${TILE_H}+$TILE_X1+42 \
+         ${TILE_W}x${TILE_H}+290+$TILE_Y1 ${TILE_W}x${TILE_H}+$TILE_X1+$TILE_Y1; do
   [ "$(changed four_a four_b $q 2>/dev/null || echo 0)" -gt 300 ] 2>/dev/null && MOVING=$((MOVING + 1))
 done
 
 # --- close the viewer ----------------------------------------------------------
-click 1257 16
+click $CLOSE_X 16
 for _ in $(seq 1 50); do kill -0 $VIEWER_PID 2>/dev/null || break; sleep 0.1; done
 kill -0 $VIEWER_PID 2>/dev/null || { wait $VIEWER_PID 2>/dev/null; VIEWER_PID=""; }
 
@@ -181,14 +188,14 @@ read -r CV1 HD1 PT1 <<<"$(counts "$C1")"
 CT0=$(echo "$C0" | stamp_ms) CT1=$(echo "$C1" | stamp_ms)
 python3 - "$TICKS" "$V0" "$V1" "$X0" "$X1" "$S0" "$S1" "$T0" "$T1" \
   "${CV0:-0}" "${HD0:-0}" "${PT0:-0}" "${CV1:-0}" "${HD1:-0}" "${PT1:-0}" "${CT0:-0}" "${CT1:-0}" \
-  "$RSS_PEAK" "$RSS_END" "$HWM" "$MOVING" "$U0" "$U1" "$WORK/sim.err" "$LOG" "${OPEN_MS[@]}" <<'EOF'
+  "$RSS_PEAK" "$RSS_END" "$HWM" "$MOVING" "$U0" "$U1" "$WORK/sim.err" "$LOG" "$SCREEN" "${OPEN_MS[@]}" <<'EOF'
 import re, sys, statistics
 a = sys.argv[1:]
 tck = float(a[0]); v0, v1, x0, x1, s0, s1 = map(float, a[1:7]); t0, t1 = map(float, a[7:9])
 cv0, hd0, pt0, cv1, hd1, pt1, ct0, ct1 = map(float, a[9:17])
 rss_peak, rss_end, hwm = map(float, a[17:20]); moving = int(a[20])
-u0, u1 = int(a[21]), int(a[22]); sim_log, viewer_log = a[23], a[24]
-opens = a[25:]
+u0, u1 = int(a[21]), int(a[22]); sim_log, viewer_log, screen = a[23], a[24], a[25]
+opens = a[26:]
 
 # Glass-to-glass: the sim's send time of frame N of a session against the
 # paint time of picture N of the tile showing it (sessions and tiles paired
@@ -218,7 +225,7 @@ dropped = conv - paint
 ok = lambda good: "ok" if good else "MISSED"
 rows = []
 print()
-print("Zorvix viewer, four cameras 1080p25 H.264 in 2x2 (raster path, Xvfb 1280x800), "
+print("Zorvix viewer, four cameras 1080p25 H.264 in 2x2 (raster path, Xvfb " + screen + "), "
       f"window {wall:.1f} s")
 print(f"{'figure':<48}{'measured':>14}  {'target':<14}{'':>6}")
 print("-" * 84)
@@ -235,6 +242,8 @@ expected = 4 * 25 * cwall
 row(f"pictures converted in {cwall:.1f} s (4 x 25 fps = {expected:.0f})", f"{conv:.0f}", "", None)
 row("pictures painted", f"{paint:.0f} ({paint / cwall:.1f}/s)", "", None)
 row("pictures dropped (converted, never painted)", f"{dropped:.0f}", "0", dropped <= 0)
+row("  replaced before the presenter handed them on", f"{conv - hand:.0f}", "", None)
+row("  handed on, replaced before a paint pass", f"{hand - paint:.0f}", "", None)
 row("tiles with a moving picture", f"{moving} of 4", "4", moving == 4)
 row("resident memory, peak in window (VmRSS)", f"{rss_peak / 1024:.0f} MB", "< 250 MB", rss_peak / 1024 < 250)
 row("  VmRSS at the end / VmHWM", f"{rss_end / 1024:.0f} / {hwm / 1024:.0f} MB", "", None)
