@@ -4,7 +4,9 @@
 # signs in to it, switches to 2x2 and opens the four cameras with real
 # double-clicks (xdotool). Printed side by side with their targets:
 #   - double-click to first picture of each direct session (the viewer's
-#     "first picture painted" log line against the moment of the click);
+#     "first picture painted" log line against the moment of the click; the
+#     viewer has already connected to every camera in the background after
+#     signing in, so this is the live start on an open direct session);
 #   - CPU of the viewer process plus the X server over the measuring window;
 #   - pictures converted / handed / painted (the presenter's counters in the
 #     log) and the pictures that never reached the screen;
@@ -251,6 +253,7 @@ nums = [float(o) for o in opens if o != "none"]
 for i, o in enumerate(opens):
     row(f"double-click to first picture, camera {i + 1}", "no picture" if o == "none" else f"{float(o):.0f} ms",
         "< 500 ms", o != "none" and float(o) < 500)
+print("  (direct P2P sessions on loopback, connected in the background after sign-in)")
 if nums:
     row("  median / worst", f"{statistics.median(nums):.0f} / {max(nums):.0f} ms", "", None)
 if g2g:
