@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <unordered_set>
@@ -31,6 +32,7 @@ class QtVideoPresenter : public QObject {
   // Counters for tests and benchmarks.
   uint64_t Flushes() const { return flushes_.load(); }
   uint64_t PicturesHanded() const { return handed_.load(); }
+  uint64_t PicturesMarked() const { return marked_.load(); }
 
  private:
   friend void CreateQtVideoPresenter();
@@ -42,6 +44,8 @@ class QtVideoPresenter : public QObject {
   std::atomic<bool> wake_posted_{false};
   std::atomic<uint64_t> flushes_{0};
   std::atomic<uint64_t> handed_{0};
+  std::atomic<uint64_t> marked_{0};  // MarkPending calls: one per converted picture
+  int64_t last_count_log_ms_ = 0;    // GUI thread only
 };
 
 // GUI thread; once.

@@ -21,7 +21,10 @@ void CQtVideoRender::ClearWindow() {
   qt_window_->PostToWidget([](VideoWidget* w) { w->ClearPicture(); });
 }
 
-void CQtVideoRender::PictureReady() { QtVideoPresenter::Instance()->MarkPending(this); }
+void CQtVideoRender::PictureReady() {
+  ++converted_;
+  QtVideoPresenter::Instance()->MarkPending(this);
+}
 
 void CQtVideoRender::SurfaceClosing() { QtVideoPresenter::Instance()->Forget(this); }
 

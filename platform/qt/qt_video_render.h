@@ -4,6 +4,8 @@
 // the surface to the widget on the GUI thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "media/render/surface_render.h"
@@ -19,6 +21,9 @@ class CQtVideoRender : public CSurfaceRender {
 
   void ClearWindow() override;
   const std::shared_ptr<QtVideoWindow>& QtWindow() const { return qt_window_; }
+  // Pictures converted so far: the presenter hands it with the surface, so a
+  // paint can be traced back to the frame it shows.
+  uint64_t Converted() const { return converted_.load(); }
 
  protected:
   void PictureReady() override;
@@ -26,6 +31,7 @@ class CQtVideoRender : public CSurfaceRender {
 
  private:
   const std::shared_ptr<QtVideoWindow> qt_window_;
+  std::atomic<uint64_t> converted_{0};
 };
 
 // The renderer factory of the Qt windows (registered by InstallQtVideo).

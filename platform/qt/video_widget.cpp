@@ -6,12 +6,18 @@
 
 #include <libyuv/scale_argb.h>
 
+#include <atomic>
+#include <chrono>
+
+#include "app/log.h"
 #include "platform/qt/qt_av_event_target.h"
 #include "platform/qt/qt_video.h"
 #include "platform/qt/qt_video_window.h"
 #include "platform/qt/video_gl_view.h"
 
 namespace {
+
+std::atomic<uint64_t> g_new_pictures_painted{0};
 
 QRect ToQRect(const VideoRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
@@ -41,6 +47,8 @@ VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent) {
 
 VideoWidget::~VideoWidget() { window_->MarkGone(); }
 
+uint64_t VideoWidget::NewPicturesPainted() { return g_new_pictures_painted.load(); }
+
 WindowHandle VideoWidget::Handle() const { return window_.get(); }
 
 AvEventTargetPtr VideoWidget::AvEventTarget() { return MakeAvEventTarget(this); }
@@ -51,11 +59,14 @@ void VideoWidget::ShowPicture(PresentedPicture picture) {
     return;
   }
   picture_ = std::move(picture);
+  fresh_ = picture_.surface != nullptr;
   update();
 }
 
 void VideoWidget::ClearPicture() {
   picture_ = {};
+  fresh_ = false;
+  first_painted_ = false;
   if (gl_view_) gl_view_->ShowPicture({});
   update();
 }
@@ -167,4 +178,21 @@ void VideoWidget::PaintRaster() {
     p.drawRect(ToQRect(g.zoom_frame).adjusted(0, 0, -1, -1));
   }
   ++paints_;
+  if (fresh_) {
+    fresh_ = false;
+    ++g_new_pictures_painted;
+    // With [env] dbg set: when each picture was painted (benchmarks pair it
+    // with the camera's send time of the same frame).
+    LogPrint(LOG_DETAIL, nullptr, "VideoWidget::PaintRaster", "picture %llu of %p painted at %lld us\n",
+             static_cast<unsigned long long>(pic.ordinal), static_cast<void*>(this),
+             static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count()));
+  }
+  if (!first_painted_) {
+    // The moment a session's first picture reaches the screen (benchmarks time it).
+    first_painted_ = true;
+    LogPrint(LOG_MILESTONE, stdout, "VideoWidget::PaintRaster", "first picture painted (%dx%d)\n",
+             s.Width(), s.Height());
+  }
 }

@@ -24,6 +24,7 @@ class VideoGlView;
 struct PresentedPicture {
   std::shared_ptr<VideoSurface> surface;
   VideoGeometry geometry;
+  uint64_t ordinal = 0;  // the renderer's count of converted pictures when handed
 };
 
 class VideoWidget : public QWidget {
@@ -46,6 +47,9 @@ class VideoWidget : public QWidget {
   // Pictures painted so far (paint passes that drew a surface).
   uint64_t PaintCount() const { return paints_; }
   uint64_t PicturesDrawnCount() const { return drawn_notes_; }
+  // New pictures painted by every widget of the process (a picture handed and
+  // replaced before a paint pass reached it is not counted): for benchmarks.
+  static uint64_t NewPicturesPainted();
   bool HasPicture() const { return picture_.surface != nullptr; }
   // The rectangles of the picture last handed to the raster path.
   const VideoGeometry& PictureGeometry() const { return picture_.geometry; }
@@ -77,4 +81,6 @@ class VideoWidget : public QWidget {
   QImage navigator_;  // the navigator-sized picture
   uint64_t paints_ = 0;
   uint64_t drawn_notes_ = 0;
+  bool fresh_ = false;          // picture_ is new since the last paint pass
+  bool first_painted_ = false;  // a picture was painted since creation or ClearPicture
 };

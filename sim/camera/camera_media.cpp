@@ -1,6 +1,7 @@
 #include "sim/camera/camera_media.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -109,16 +110,30 @@ bool SessionMedia::WriteFrame(uint8_t channel, const uint8_t* data, size_t size,
     size = padded.size();
   }
 
+  // With ZORVIX_SIM_LOG_SENDS=1 every live video frame's send time goes to the
+  // log: the viewer benchmark pairs them with the viewer's paint times.
+  static const bool log_sends = [] {
+    const char* env = getenv("ZORVIX_SIM_LOG_SENDS");
+    return env && env[0] == '1';
+  }();
+  const int64_t sent_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
   int r = P2pWrite(ctx_.sid, channel, reinterpret_cast<const char*>(data), static_cast<int>(size));
   if (r < 0) return false;
   bool drop = false;
+  uint64_t ordinal = 0;
   {
     std::lock_guard<std::mutex> lock(count_mutex_);
-    frames_on_[channel]++;
+    ordinal = ++frames_on_[channel];
     frames_total_++;
     drop = f.drop_session_after_frames > 0 &&
            frames_total_ >= static_cast<uint64_t>(f.drop_session_after_frames);
   }
+  if (log_sends && (channel == CH_LIVE_VIDEO_0 || channel == CH_LIVE_VIDEO_1))
+    LogPrint(LOG_MILESTONE, stderr, "SessionMedia::WriteFrame",
+             "session %d channel %u frame %llu sent at %lld us\n", ctx_.sid, channel,
+             static_cast<unsigned long long>(ordinal), static_cast<long long>(sent_us));
   if (drop) {
     LogPrint(LOG_DETAIL, stderr, "SessionMedia::WriteFrame", "session %d: dropped after %d frames\n",
              ctx_.sid, f.drop_session_after_frames);
