@@ -151,7 +151,9 @@ class Matcher {
   int lost_ = 0, unmatched_ = 0, unknown_ = 0;
 };
 
-// Finds burst onsets in the monitor's pieces (capture thread only).
+// Finds burst onsets in the monitor's pieces and measures how long each
+// burst sounds (a gap or a cut in the played sound changes that).
+// Capture thread only, except the counters.
 class OnsetDetector {
  public:
   explicit OnsetDetector(Matcher* matcher) : matcher_(matcher) {}
@@ -161,18 +163,26 @@ class OnsetDetector {
     pieces_++;
     for (size_t i = 0; i < n; ++i) {
       const int level = std::abs(static_cast<int>(s[i]));
-      if (collecting_) {
-        pitch_.push_back(s[i]);
-        if (pitch_.size() == kPitchSamples) {
+      if (in_burst_) {
+        if (since_onset_ < kPitchSamples) pitch_.push_back(s[i]);
+        if (level >= kOnsetLevel) last_loud_ = since_onset_;
+        ++since_onset_;
+        if (since_onset_ == kPitchSamples) {
           matcher_->OnsetHeard(NearestKind(ZeroCrossingHz(pitch_)), onset_arrival_);
-          collecting_ = false;
-          quiet_ = 0;
+        }
+        if (since_onset_ == kBurstWindow) {
+          std::lock_guard<std::mutex> l(m_);
+          burst_ms_.push_back((last_loud_ + 1) * 1000.0 / kRate);
+          in_burst_ = false;
+          quiet_ = since_onset_ - last_loud_ - 1;
         }
         continue;
       }
       if (level >= kOnsetLevel && quiet_ >= kQuietBeforeOnset) {
-        collecting_ = true;
+        in_burst_ = true;
         onset_arrival_ = arrival;  // the piece that carries the onset
+        since_onset_ = 1;
+        last_loud_ = 0;
         pitch_.assign(1, s[i]);
         continue;
       }
@@ -180,8 +190,15 @@ class OnsetDetector {
     }
   }
   uint64_t pieces() const { return pieces_; }
+  std::vector<double> burst_ms() {
+    std::lock_guard<std::mutex> l(m_);
+    return burst_ms_;
+  }
 
  private:
+  // How long after an onset the burst's end is looked for (250 ms).
+  static constexpr int kBurstWindow = 2000;
+
   static double ZeroCrossingHz(const std::vector<int16_t>& s) {
     size_t crossings = 0;
     for (size_t i = 1; i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
@@ -191,9 +208,13 @@ class OnsetDetector {
   Matcher* const matcher_;
   std::atomic<uint64_t> pieces_{0};
   int quiet_ = 0;
-  bool collecting_ = false;
+  bool in_burst_ = false;
+  int since_onset_ = 0;
+  int last_loud_ = 0;
   Clock::time_point onset_arrival_;
   std::vector<int16_t> pitch_;
+  std::mutex m_;  // guards burst_ms_
+  std::vector<double> burst_ms_;
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -362,6 +383,16 @@ int main(int argc, char** argv) {
            "frames played %llu\n",
            all.size(), matcher.lost(), matcher.unmatched(), matcher.unknown(),
            static_cast<unsigned long long>(played));
+    std::vector<double> bursts = detector.burst_ms();
+    const size_t broken = std::count_if(bursts.begin(), bursts.end(), [](double ms) {
+      return std::fabs(ms - kBurstSamples * 1000.0 / kRate) > 5;
+    });
+    printf("bursts heard %zu: length min %.1f / p50 %.1f / max %.1f ms (sent %d ms), "
+           "%zu off by more than 5 ms\n",
+           bursts.size(), bursts.empty() ? NAN : *std::min_element(bursts.begin(), bursts.end()),
+           Percentile(bursts, 0.5),
+           bursts.empty() ? NAN : *std::max_element(bursts.begin(), bursts.end()),
+           kBurstSamples * 1000 / kRate, broken);
     const double p50 = Percentile(overall, 0.5);
     const bool ok = !overall.empty() && p50 < 150;
     printf("target p50 < 150 ms: %s\n", ok ? "met" : "NOT met");
