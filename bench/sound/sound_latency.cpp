@@ -57,6 +57,7 @@ constexpr int kQuietLevel = 400;
 constexpr int kQuietBeforeOnset = 2400;  // 300 ms
 constexpr int kPitchSamples = 400;       // 50 ms of the burst tell its pitch
 constexpr int kPieceSamples = 160;       // 20 ms capture pieces
+constexpr int kMaxStepsShown = 12;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -379,6 +380,22 @@ int main(int argc, char** argv) {
            minutes > 1 ? "minute" : "10 s", Percentile(head, 0.5), minutes > 1 ? "minute" : "10 s",
            Percentile(tail, 0.5), Percentile(tail, 0.5) - Percentile(head, 0.5),
            SlopeMsPerMinute(all));
+    // Latency steps: where one mark's latency differs from the one before by
+    // more than a frame. Write-as-it-arrives playback holds any queue it
+    // gains (after a stall and a burst of frames) until something trims it.
+    std::vector<Sample> sorted = all;
+    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.at_s < b.at_s; });
+    int steps = 0;
+    for (size_t i = 1; i < sorted.size(); ++i) {
+      const double d = sorted[i].latency_ms - sorted[i - 1].latency_ms;
+      if (std::fabs(d) <= 40) continue;
+      if (++steps <= kMaxStepsShown) {
+        printf("%s at %.0f s: %.1f -> %.1f ms", steps == 1 ? "steps:" : ",", sorted[i].at_s,
+               sorted[i - 1].latency_ms, sorted[i].latency_ms);
+      }
+    }
+    if (steps > kMaxStepsShown) printf(", ... (%d in all)", steps);
+    printf("%s\n", steps == 0 ? "steps: none over 40 ms" : "");
     printf("marks matched %zu, lost %d, onsets unmatched %d, onsets of unknown pitch %d; "
            "frames played %llu\n",
            all.size(), matcher.lost(), matcher.unmatched(), matcher.unknown(),
