@@ -3,8 +3,9 @@
 // session client feeds a CAvRender that plays it on a private PulseAudio
 // server; the null sink's monitor is recorded in 20 ms pieces stamped on
 // arrival. Each burst's onset is matched with the send time of the frame that
-// starts it. Prints p50/p90/p99/max per minute and overall, and the trend
-// (first minute against last, and the fitted slope) that shows any drift.
+// starts it. Prints p50/p90/p99/max per minute and overall, the part spent
+// before the render sink (transport), the trend (first minute against last,
+// and the fitted slope) that shows any drift, and the latency steps.
 // Target: p50 under 150 ms, no growth over ten minutes.
 //
 //   sound_latency [--minutes N | --seconds N]     (default: 60 s)
@@ -27,6 +28,7 @@
 
 #include "app/config.h"
 #include "app/log.h"
+#include "codecs/voice/g711.h"
 #include "device/p2p_client.h"
 #include "device/ppcs_init.h"
 #include "media/render/av_render.h"
@@ -87,11 +89,14 @@ struct Mark {
   int kind;
   Clock::time_point sent;
   bool heard = false;
+  bool delivered = false;  // its frame reached the render sink
+  Clock::time_point delivered_at;
 };
 
 struct Sample {
   double at_s;        // send time since the measurement began
-  double latency_ms;
+  double latency_ms;  // sent -> heard
+  double to_sink_ms;  // sent -> handed to the render sink (NAN: not seen)
 };
 
 // The camera side's record of marked frames and the monitor's detected
@@ -104,10 +109,26 @@ class Matcher {
     if (frame % kFramesPerMark != 0) return;
     const auto now = Clock::now();
     std::lock_guard<std::mutex> l(m_);
-    marks_.push_back({static_cast<int>(frame % kFramesPerLoop / kFramesPerMark), now});
+    Mark mark;
+    mark.kind = static_cast<int>(frame % kFramesPerLoop / kFramesPerMark);
+    mark.sent = now;
+    marks_.push_back(mark);
     while (marks_.size() > 64) {  // bound: only the last few seconds can match
       if (!marks_.front().heard && marks_.front().sent >= begin_) ++lost_;
       marks_.pop_front();
+    }
+  }
+
+  // A burst's first frame reached the render sink.
+  void FrameDelivered(int kind, Clock::time_point at) {
+    std::lock_guard<std::mutex> l(m_);
+    for (auto it = marks_.rbegin(); it != marks_.rend(); ++it) {
+      if (it->kind != kind || it->sent > at) continue;
+      if (!it->delivered) {
+        it->delivered = true;
+        it->delivered_at = at;
+      }
+      return;
     }
   }
 
@@ -121,7 +142,10 @@ class Matcher {
       if (it->kind != kind || it->sent > arrival) continue;
       if (it->heard || arrival - it->sent > std::chrono::seconds(kMarkKinds)) break;
       it->heard = true;
-      if (it->sent >= begin_) samples_.push_back({Ms(it->sent - begin_) / 1000, Ms(arrival - it->sent)});
+      if (it->sent >= begin_) {
+        samples_.push_back({Ms(it->sent - begin_) / 1000, Ms(arrival - it->sent),
+                            it->delivered ? Ms(it->delivered_at - it->sent) : NAN});
+      }
       return;
     }
     ++unmatched_;
@@ -218,6 +242,33 @@ class OnsetDetector {
   std::vector<double> burst_ms_;
 };
 
+// The viewer's render sink, stamping the arrival of each burst's first frame
+// before it plays it: the latency splits into transport and playback.
+class TimingRender : public CAvRender {
+ public:
+  explicit TimingRender(Matcher* matcher) : CAvRender(nullptr, nullptr), matcher_(matcher) {}
+  void OnFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t length,
+               int key) override {
+    if (type == MakeFrameType(CODEC_G711A, 0) && length == kFrameSamples) {
+      const bool loud = std::abs(AlawExpand(data[0])) >= kOnsetLevel;
+      if (loud && !was_loud_) {
+        size_t crossings = 0;
+        for (uint32_t i = 1; i < length; ++i) {
+          crossings += (AlawExpand(data[i - 1]) < 0) != (AlawExpand(data[i]) < 0);
+        }
+        matcher_->FrameDelivered(NearestKind(crossings * double(kRate) / 2.0 / (length - 1)),
+                                 Clock::now());
+      }
+      was_loud_ = loud;
+    }
+    CAvRender::OnFrame(type, timestamp, data, length, key);
+  }
+
+ private:
+  Matcher* const matcher_;
+  bool was_loud_ = false;  // delivering thread only
+};
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return NAN;
   std::sort(v.begin(), v.end());
@@ -225,10 +276,11 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-void PrintRow(const char* label, const std::vector<double>& v) {
-  printf("%-12s %6zu %8.1f %8.1f %8.1f %8.1f\n", label, v.size(), Percentile(v, 0.5),
+void PrintRow(const char* label, const std::vector<double>& v, const std::vector<double>& to_sink) {
+  printf("%-12s %6zu %8.1f %8.1f %8.1f %8.1f %12.1f %10.1f\n", label, v.size(), Percentile(v, 0.5),
          Percentile(v, 0.9), Percentile(v, 0.99),
-         v.empty() ? NAN : *std::max_element(v.begin(), v.end()));
+         v.empty() ? NAN : *std::max_element(v.begin(), v.end()), Percentile(to_sink, 0.5),
+         to_sink.empty() ? NAN : *std::max_element(to_sink.begin(), to_sink.end()));
 }
 
 // Least-squares slope of latency over time, in ms per minute.
@@ -320,7 +372,7 @@ int main(int argc, char** argv) {
     CP2pClient client;
     if (client.Connect(nullptr, c.p2p_id, c.password, 0x08) != 0) return Fail("connect failed");
     // The client releases the sink once its last stream stops.
-    CAvRender* sink = new CAvRender(nullptr, nullptr);
+    CAvRender* sink = new TimingRender(&matcher);
     if (client.StartSoundStream(sink) != 0) return Fail("sound start failed");
 
     printf("sound latency: camera frame sent -> onset recorded from zvx.monitor\n");
@@ -353,21 +405,28 @@ int main(int argc, char** argv) {
     all.erase(std::remove_if(all.begin(), all.end(), [&](const Sample& s) { return s.at_s >= seconds; }),
               all.end());
     const int minutes = (seconds + 59) / 60;
-    printf("%-12s %6s %8s %8s %8s %8s\n", "period", "marks", "p50 ms", "p90 ms", "p99 ms", "max ms");
-    std::vector<double> overall, first, last;
+    printf("%-12s %6s %8s %8s %8s %8s %12s %10s\n", "period", "marks", "p50 ms", "p90 ms",
+           "p99 ms", "max ms", "to-sink p50", "to-sink max");
+    auto to_sink_of = [](const std::vector<Sample>& v) {
+      std::vector<double> out;
+      for (auto& s : v) {
+        if (!std::isnan(s.to_sink_ms)) out.push_back(s.to_sink_ms);
+      }
+      return out;
+    };
     for (int m = 0; m < minutes; ++m) {
+      std::vector<Sample> in;
       std::vector<double> v;
       for (auto& s : all) {
-        if (s.at_s >= 60 * m && s.at_s < 60 * (m + 1)) v.push_back(s.latency_ms);
+        if (s.at_s >= 60 * m && s.at_s < 60 * (m + 1)) in.push_back(s), v.push_back(s.latency_ms);
       }
       char label[32];
       snprintf(label, sizeof label, "minute %d", m + 1);
-      PrintRow(label, v);
-      if (m == 0) first = v;
-      if (m == minutes - 1) last = v;
+      PrintRow(label, v, to_sink_of(in));
     }
+    std::vector<double> overall;
     for (auto& s : all) overall.push_back(s.latency_ms);
-    PrintRow("overall", overall);
+    PrintRow("overall", overall, to_sink_of(all));
 
     // Trend: for one minute, its first and last ten seconds stand in.
     std::vector<double> head, tail;
@@ -390,8 +449,9 @@ int main(int argc, char** argv) {
       const double d = sorted[i].latency_ms - sorted[i - 1].latency_ms;
       if (std::fabs(d) <= 40) continue;
       if (++steps <= kMaxStepsShown) {
-        printf("%s at %.0f s: %.1f -> %.1f ms", steps == 1 ? "steps:" : ",", sorted[i].at_s,
-               sorted[i - 1].latency_ms, sorted[i].latency_ms);
+        printf("%s at %.0f s: %.1f -> %.1f ms (to sink %.1f -> %.1f)", steps == 1 ? "steps:" : ",",
+               sorted[i].at_s, sorted[i - 1].latency_ms, sorted[i].latency_ms,
+               sorted[i - 1].to_sink_ms, sorted[i].to_sink_ms);
       }
     }
     if (steps > kMaxStepsShown) printf(", ... (%d in all)", steps);
