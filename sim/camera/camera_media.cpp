@@ -189,7 +189,8 @@ void SessionMedia::StartSound() {
   StopSound();
   const SimMediaConfig& m = ctx_.config->media;
   std::string error;
-  auto clip = sim::GetSoundClip(m.sound_codec, m.sound_seconds, &error);
+  auto clip = m.sound_pcm ? sim::EncodeSoundClip(m.sound_codec, *m.sound_pcm, &error)
+                         : sim::GetSoundClip(m.sound_codec, m.sound_seconds, &error);
   if (!clip) {
     LogPrint(LOG_ERROR, stderr, "SessionMedia::StartSound", "%s: no sound: %s\n",
              ctx_.config->p2p_id.c_str(), error.c_str());
@@ -200,8 +201,11 @@ void SessionMedia::StartSound() {
   options.lens_byte = 0;  // sound takes bytes 0-1 as its codec id
   sound_ = std::make_unique<sim::FramePacer>(
       std::shared_ptr<const std::vector<sim::EncodedFrame>>(clip, &clip->frames), clip->frame_us(),
-      options, [this](const uint8_t* d, size_t n) {
-        return WriteFrame(CH_LIVE_AUDIO, d, n, false, nullptr);
+      options, [this, sent = uint64_t{0}](const uint8_t* d, size_t n) mutable {
+        if (!WriteFrame(CH_LIVE_AUDIO, d, n, false, nullptr)) return false;
+        if (ctx_.config->media.sound_frame_sent) ctx_.config->media.sound_frame_sent(sent);
+        ++sent;
+        return true;
       });
   sound_->Start();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,11 @@ struct SimMediaConfig {
   int sound_seconds = 4;                              // the melody loops after this
   std::string cache_dir;                              // clips; "" = sim::DefaultClipCacheDir()
   std::string talkback_wav;                           // "" = none; else written when a talk ends
+  // Benchmarks: live sound plays these 8 kHz samples (looped) instead of the
+  // melody, and `sound_frame_sent(n)` runs as the n-th live sound frame of a
+  // stream (0, 1, ...; counting on through loops) has gone to the session.
+  std::shared_ptr<const std::vector<int16_t>> sound_pcm;
+  std::function<void(uint64_t frame)> sound_frame_sent;
 };
 
 struct SimCameraConfig {

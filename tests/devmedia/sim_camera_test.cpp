@@ -4,7 +4,10 @@
 
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+#include "codecs/voice/g711.h"
 #include "device/device_commands.h"
 #include "device/p2p_client.h"
 #include "device/result_codes.h"
@@ -86,6 +89,42 @@ TEST(SimCameraMedia, OneLensLiveWithSound) {
   s.client.GetMainLens();
   EXPECT_FALSE(s.camera->state().live[0]);
   EXPECT_EQ(s.sink.released, 1);
+}
+
+TEST(SimCameraMedia, GivenSoundIsPlayedAndEachFrameReported) {
+  SimCameraConfig config = SimConfig(1);
+  std::vector<int16_t> pcm(3 * 320);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(1000 * (i / 320 + 1));
+  config.media.sound_pcm = std::make_shared<const std::vector<int16_t>>(pcm);
+  std::mutex lock;
+  std::vector<uint64_t> sent;  // guarded by lock
+  config.media.sound_frame_sent = [&](uint64_t frame) {
+    std::lock_guard<std::mutex> l(lock);
+    sent.push_back(frame);
+  };
+  Sim s(config);
+  ASSERT_EQ(s.client.StartSoundStream(&s.sink), 0);
+  const uint32_t sound = MakeFrameType(CODEC_G711A, 0);
+  ASSERT_TRUE(Eventually([&] { return s.Count(sound) >= 5; }));
+  s.client.StopSoundStream();
+  s.client.GetMainLens();  // answered: the stop was handled
+  std::vector<uint8_t> payloads;
+  for (auto& f : s.sink.Frames()) {
+    if (f.type != sound) continue;
+    ASSERT_EQ(f.data.size(), 320u);
+    payloads.push_back(f.data[0]);
+  }
+  // The three given frames, looped, in order.
+  ASSERT_FALSE(payloads.empty());
+  size_t phase = 0;
+  while (phase < 3 && payloads[0] != AlawCompress(static_cast<int16_t>(1000 * (phase + 1)))) ++phase;
+  ASSERT_LT(phase, 3u);
+  for (size_t i = 0; i < payloads.size(); ++i) {
+    EXPECT_EQ(payloads[i], AlawCompress(static_cast<int16_t>(1000 * ((i + phase) % 3 + 1)))) << i;
+  }
+  std::lock_guard<std::mutex> l(lock);
+  ASSERT_GE(sent.size(), payloads.size());
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], i);
 }
 
 TEST(SimCameraMedia, TwoLensesPipAndSwap) {
