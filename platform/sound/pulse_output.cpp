@@ -25,6 +25,11 @@ constexpr int kTargetLatencyMs = 100;
 constexpr int kPrebufferMs = 80;
 // Never more than this queued: a bound on latency under clock drift or bursts.
 constexpr int kMaxQueuedMs = 250;
+// A queue that stays above this for kTrimAfterMs is cut back to the target:
+// after a stall and a burst of frames the latency would otherwise stay high
+// (sound is written as it arrives, nothing else ever shortens the queue).
+constexpr int kTrimAboveMs = 150;
+constexpr int kTrimAfterMs = 1000;
 // The server-side buffer: 4 seconds, like the ring it replaces.
 constexpr int kBufferMs = 4000;
 
@@ -52,6 +57,13 @@ class PulseOutput : public IPcmOutput {
     const size_t max_queued = MsToBytes(format_, kMaxQueuedMs);
     const size_t queued = QueuedBytes();
     size_t room = max_queued > queued ? max_queued - queued : 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (queued <= MsToBytes(format_, kTrimAboveMs)) {
+      high_since_ = now;
+    } else if (now - high_since_ >= std::chrono::milliseconds(kTrimAfterMs)) {
+      const size_t target = MsToBytes(format_, kTargetLatencyMs);
+      room = queued < target ? target - queued : 0;  // drop until back at the target
+    }
     size_t bytes = std::min(count * 2, room / frame_bytes * frame_bytes);
     if (bytes < count * 2) dropped_ += count - bytes / 2;
     if (bytes == 0) return 0;
@@ -96,6 +108,9 @@ class PulseOutput : public IPcmOutput {
   pa_stream* const stream_;  // used under the connection's lock
   const PcmFormat format_;
   bool corked_ = false;  // under the connection's lock
+  // Since when the queue has been above kTrimAboveMs (now when it is not);
+  // under the connection's lock.
+  std::chrono::steady_clock::time_point high_since_ = std::chrono::steady_clock::now();
   std::atomic<uint64_t> dropped_{0};
 
  public:
