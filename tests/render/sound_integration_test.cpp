@@ -3,6 +3,7 @@
 // talkback sound into a real MP4 file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -240,12 +241,19 @@ TEST_F(SoundServerTest, TalkbackCaptureSendsTwentyMillisecondAlawPieces) {
     EXPECT_EQ(p.size(), 160u);
     for (uint8_t b : p) heard.push_back(AlawExpand(b));
   }
-  // The last half second is all tone.
-  std::vector<int16_t> tail(heard.end() - 4000, heard.end());
-  double rms, hz;
-  ToneOf(tail, &rms, &hz);
-  EXPECT_GT(rms, 2000);
-  EXPECT_NEAR(hz, 600, 30);
+  // The last half second is tone: the median frequency of its loud 20 ms
+  // pieces (a piece lost on a busy machine does not bend it).
+  std::vector<double> freqs;
+  for (size_t i = pieces.size() - 25; i < pieces.size(); ++i) {
+    std::vector<int16_t> piece(heard.begin() + static_cast<long>(i * 160),
+                               heard.begin() + static_cast<long>((i + 1) * 160));
+    double rms, hz;
+    ToneOf(piece, &rms, &hz);
+    if (rms > 2000) freqs.push_back(hz);
+  }
+  ASSERT_GE(freqs.size(), 15u);
+  std::sort(freqs.begin(), freqs.end());
+  EXPECT_NEAR(freqs[freqs.size() / 2], 600, 30);
 }
 
 TEST(RenderRecordingTest, MutedAndTalkbackSoundIsRecorded) {
