@@ -32,6 +32,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "bench/support/bench_util.h"
 #include "media/av_types.h"
 #include "media/video/video_dec_ddraw.h"
 #include "media/video/yuv_convert.h"
@@ -41,7 +42,6 @@ extern "C" {
 
 namespace {
 
-using AccessUnit = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 pid_t Spawn(const std::vector<std::string>& argv) {
@@ -57,17 +57,6 @@ pid_t Spawn(const std::vector<std::string>& argv) {
   return pid;
 }
 
-int RunChild(const std::vector<std::string>& argv, double* cpu_seconds) {
-  pid_t pid = Spawn(argv);
-  if (pid < 0) return -1;
-  int status = 0;
-  rusage ru{};
-  if (wait4(pid, &status, 0, &ru) < 0) return -1;
-  if (cpu_seconds)
-    *cpu_seconds = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-                   (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // CPU seconds of another process so far (utime + stime from /proc).
 double ProcessCpuSeconds(pid_t pid) {
@@ -93,27 +82,6 @@ double SelfCpuSeconds() {
   return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-std::vector<AccessUnit> SplitAccessUnits(const std::vector<uint8_t>& data) {
-  std::vector<AccessUnit> units;
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  const uint8_t* p = data.data();
-  size_t left = data.size();
-  while (true) {
-    uint8_t* out = nullptr;
-    int out_size = 0;
-    int used = av_parser_parse2(parser, ctx, &out, &out_size, left ? p : nullptr,
-                                static_cast<int>(left), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (out_size > 0) units.emplace_back(out, out + out_size);
-    if (left == 0) break;
-    p += used;
-    left -= static_cast<size_t>(used);
-  }
-  av_parser_close(parser);
-  avcodec_free_context(&ctx);
-  return units;
-}
 
 // Starts Xvfb on a free display and sets $DISPLAY; 0 when there is none.
 pid_t StartXvfb() {

@@ -24,13 +24,13 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "bench/support/bench_util.h"
 #include "media/video/video_dec_ddraw.h"
 #include "media/video/video_render_base.h"
 #include "media/video/yuv_convert.h"
 
 namespace {
 
-using AccessUnit = std::vector<uint8_t>;
 
 // A window without a display, for a renderer that converts into memory.
 class HeadlessWindow : public IVideoWindow {
@@ -75,46 +75,7 @@ class MemoryFactory : public IVideoRenderFactory {
   }
 };
 
-int RunChild(const std::vector<std::string>& argv, double* cpu_seconds) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage ru{};
-  if (wait4(pid, &status, 0, &ru) < 0) return -1;
-  if (cpu_seconds)
-    *cpu_seconds = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-                   (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
-std::vector<AccessUnit> SplitAccessUnits(const std::vector<uint8_t>& data) {
-  std::vector<AccessUnit> units;
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  const uint8_t* p = data.data();
-  size_t left = data.size();
-  while (true) {
-    uint8_t* out = nullptr;
-    int out_size = 0;
-    int used = av_parser_parse2(parser, ctx, &out, &out_size, left ? p : nullptr,
-                                static_cast<int>(left), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (out_size > 0) units.emplace_back(out, out + out_size);
-    if (left == 0) break;
-    p += used;
-    left -= static_cast<size_t>(used);
-  }
-  av_parser_close(parser);
-  avcodec_free_context(&ctx);
-  return units;
-}
 
 double ThreadCpuSeconds() {
   timespec ts{};

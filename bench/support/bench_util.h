@@ -1,0 +1,16 @@
+// What several benchmarks share: running a child program and measuring its
+// CPU time, and cutting an H.264 file into access units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using AccessUnit = std::vector<uint8_t>;
+
+// Runs `argv` (its standard error discarded), waits for it and puts its user +
+// system CPU seconds in `cpu_seconds`. The exit status, or -1.
+int RunChild(const std::vector<std::string>& argv, double* cpu_seconds);
+
+// The access units of an Annex B H.264 stream, in order (libavcodec's parser).
+std::vector<AccessUnit> SplitAccessUnits(const std::vector<uint8_t>& data);
