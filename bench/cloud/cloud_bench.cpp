@@ -129,15 +129,15 @@ void BenchLocate() {
 }
 
 void BenchDecrypt() {
-  sim::ClipSpec spec;
-  spec.title = "bench";
-  spec.width = 1920;
-  spec.height = 1080;
-  spec.seconds = 1;
-  spec.gop_frames = 25;
-  spec.bitrate_kbps = 4000;  // a camera's 1080p main stream
+  sim::ClipParams params;
+  params.title = "bench";
+  params.width = 1920;
+  params.height = 1080;
+  params.seconds = 1;
+  params.gop_frames = 25;
+  params.bitrate_kbps = 4000;  // a camera's 1080p main stream
   std::string error;
-  auto clip = sim::GetClip(spec, sim::DefaultClipCacheDir(), &error);
+  auto clip = sim::GetClip(params, sim::DefaultClipCacheDir(), &error);
   if (!clip) {
     fprintf(stderr, "bench_cloud: %s\n", error.c_str());
     return;

@@ -127,9 +127,9 @@ std::unique_ptr<IPcmOutput> OpenPulseOutput(const PcmFormat& format) {
   auto conn = PulseConnection::Get();
   if (!conn) return nullptr;
   PulseLock lock(*conn);
-  pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(format.rate),
+  pa_sample_spec sample_spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(format.rate),
                       static_cast<uint8_t>(format.channels)};
-  pa_stream* stream = pa_stream_new(conn->context(), "camera sound", &spec, nullptr);
+  pa_stream* stream = pa_stream_new(conn->context(), "camera sound", &sample_spec, nullptr);
   if (!stream) return nullptr;
   pa_stream_set_state_callback(stream, OnStreamState, conn->loop());
   pa_buffer_attr attr;

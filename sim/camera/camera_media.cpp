@@ -44,21 +44,21 @@ void PadKeyFrame(uint8_t codec, uint32_t total, std::vector<uint8_t>* frame) {
 
 }  // namespace
 
-sim::ClipSpec LiveClipSpec(const SimCameraConfig& config, int lens, uint8_t profile) {
+sim::ClipParams LiveClipParams(const SimCameraConfig& config, int lens, uint8_t profile) {
   const SimMediaConfig& m = config.media;
-  sim::ClipSpec spec;
-  spec.title = config.name.empty() ? config.p2p_id : config.name;
-  spec.lens = lens;
-  spec.codec = m.video_codec;
+  sim::ClipParams params;
+  params.title = config.name.empty() ? config.p2p_id : config.name;
+  params.lens = lens;
+  params.codec = m.video_codec;
   const bool reduced = profile == 5;
-  spec.width = reduced ? m.small_width : m.width;
-  spec.height = reduced ? m.small_height : m.height;
-  spec.fps = m.fps;
-  spec.seconds = m.clip_seconds;
+  params.width = reduced ? m.small_width : m.width;
+  params.height = reduced ? m.small_height : m.height;
+  params.fps = m.fps;
+  params.seconds = m.clip_seconds;
   // A key frame every second: playback can start at any whole second.
-  spec.gop_frames = m.fps;
-  spec.bitrate_kbps = reduced ? m.bitrate_kbps / 3 : m.bitrate_kbps;
-  return spec;
+  params.gop_frames = m.fps;
+  params.bitrate_kbps = reduced ? m.bitrate_kbps / 3 : m.bitrate_kbps;
+  return params;
 }
 
 SessionMedia::SessionMedia(SessionMediaContext context) : ctx_(std::move(context)) {}
@@ -148,21 +148,21 @@ void SessionMedia::StartLive(int index, int lens, uint8_t profile) {
   StopLive(index);
   const SimCameraConfig& config = *ctx_.config;
   if (lens < 0 || lens >= config.media.lenses) return;  // a one-lens camera has no stream 1
-  const sim::ClipSpec spec = LiveClipSpec(config, lens, profile);
+  const sim::ClipParams params = LiveClipParams(config, lens, profile);
   const std::string cache =
       config.media.cache_dir.empty() ? sim::DefaultClipCacheDir() : config.media.cache_dir;
   std::string error;
-  auto clip = sim::GetClip(spec, cache, &error);
+  auto clip = sim::GetClip(params, cache, &error);
   if (!clip) {
     LogPrint(LOG_ERROR, stderr, "SessionMedia::StartLive", "%s: no clip: %s\n",
              config.p2p_id.c_str(), error.c_str());
     return;
   }
   sim::FramePacer::Options options;
-  options.wire_codec = spec.codec == sim::ClipCodec::H265 ? WIRE_CODEC_H265 : WIRE_CODEC_H264;
+  options.wire_codec = params.codec == sim::ClipCodec::H265 ? WIRE_CODEC_H265 : WIRE_CODEC_H264;
   options.lens_byte = static_cast<uint8_t>(lens);
-  const int before_key = std::min(ctx_.faults().frames_before_key, spec.gop_frames - 1);
-  if (before_key > 0) options.first_frame = static_cast<size_t>(spec.gop_frames - before_key);
+  const int before_key = std::min(ctx_.faults().frames_before_key, params.gop_frames - 1);
+  if (before_key > 0) options.first_frame = static_cast<size_t>(params.gop_frames - before_key);
   const uint8_t channel = static_cast<uint8_t>(CH_LIVE_VIDEO_0 + index);
   {
     std::lock_guard<std::mutex> lock(count_mutex_);
@@ -220,9 +220,9 @@ void SessionMedia::SdPlayAt(int64_t t) {
     const std::string cache = m.cache_dir.empty() ? sim::DefaultClipCacheDir() : m.cache_dir;
     sim::SdPlayer::Source source;
     for (int lens = 0; lens < std::max(1, m.lenses); ++lens) {
-      const sim::ClipSpec spec = LiveClipSpec(config, lens, 1);
+      const sim::ClipParams params = LiveClipParams(config, lens, 1);
       std::string error;
-      auto clip = sim::GetClip(spec, cache, &error);
+      auto clip = sim::GetClip(params, cache, &error);
       if (!clip) {
         LogPrint(LOG_ERROR, stderr, "SessionMedia::SdPlayAt", "%s: no clip: %s\n",
                  config.p2p_id.c_str(), error.c_str());
@@ -231,8 +231,8 @@ void SessionMedia::SdPlayAt(int64_t t) {
       sim::SdTrack track;
       track.frames = std::shared_ptr<const std::vector<sim::EncodedFrame>>(clip, &clip->frames);
       track.frame_num_us = 1000000;
-      track.frame_den = spec.fps;
-      track.wire_codec = spec.codec == sim::ClipCodec::H265 ? WIRE_CODEC_H265 : WIRE_CODEC_H264;
+      track.frame_den = params.fps;
+      track.wire_codec = params.codec == sim::ClipCodec::H265 ? WIRE_CODEC_H265 : WIRE_CODEC_H264;
       source.video.push_back(track);
     }
     std::string error;

@@ -18,7 +18,7 @@
 #include "sim/media/talkback_store.h"
 
 // The clip of a lens at a stream profile (1 full, 5 reduced; others full).
-sim::ClipSpec LiveClipSpec(const SimCameraConfig& config, int lens, uint8_t profile);
+sim::ClipParams LiveClipParams(const SimCameraConfig& config, int lens, uint8_t profile);
 
 struct SessionMediaContext {
   int sid = -1;

@@ -191,7 +191,7 @@ class CameraSimService : public ISimService {
           const std::string cache = config.media.cache_dir.empty() ? sim::DefaultClipCacheDir()
                                                                   : config.media.cache_dir;
           std::string error;
-          if (!sim::GetClip(LiveClipSpec(config, lens, profile), cache, &error)) {
+          if (!sim::GetClip(LiveClipParams(config, lens, profile), cache, &error)) {
             LogPrint(LOG_ERROR, stderr, "CameraSimService::WarmUp", "%s: %s\n",
                      config.p2p_id.c_str(), error.c_str());
           }

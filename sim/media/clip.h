@@ -16,7 +16,7 @@ namespace sim {
 
 enum class ClipCodec { H264, H265 };
 
-struct ClipSpec {
+struct ClipParams {
   std::string title;  // burnt into the picture
   int lens = 0;
   ClipCodec codec = ClipCodec::H264;
@@ -34,23 +34,23 @@ struct EncodedFrame {
 };
 
 struct Clip {
-  ClipSpec spec;
+  ClipParams params;
   std::vector<EncodedFrame> frames;  // in order, fps frames a second
 };
 
 // Encodes a clip. Returns nullptr and sets `error` on failure.
-std::shared_ptr<const Clip> EncodeClip(const ClipSpec& spec, std::string* error);
+std::shared_ptr<const Clip> EncodeClip(const ClipParams& params, std::string* error);
 
-// The clip for `spec`: from memory, else from the disk cache in `cache_dir`,
+// The clip for `params`: from memory, else from the disk cache in `cache_dir`,
 // else newly encoded (and stored there). Thread-safe; equal specs share one clip.
-std::shared_ptr<const Clip> GetClip(const ClipSpec& spec, const std::string& cache_dir,
+std::shared_ptr<const Clip> GetClip(const ClipParams& params, const std::string& cache_dir,
                                     std::string* error);
 
 // $ZORVIX_SIM_CACHE, else $XDG_CACHE_HOME/zorvix-sim, else ~/.cache/zorvix-sim.
 std::string DefaultClipCacheDir();
 
-// The cache file name of a spec (stable across runs).
-std::string ClipCacheName(const ClipSpec& spec);
+// The cache file name of a params (stable across runs).
+std::string ClipCacheName(const ClipParams& params);
 
 // Rewrites every start code of an Annex B buffer to the 4-byte form.
 std::vector<uint8_t> WithLongStartCodes(const uint8_t* data, size_t size);

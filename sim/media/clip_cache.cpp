@@ -25,11 +25,11 @@ constexpr size_t kMaxFrames = 100000;
 
 bool ReadExact(FILE* f, void* p, size_t n) { return fread(p, 1, n, f) == n; }
 
-std::shared_ptr<const Clip> LoadClip(const std::string& path, const ClipSpec& spec) {
+std::shared_ptr<const Clip> LoadClip(const std::string& path, const ClipParams& params) {
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return nullptr;
   auto clip = std::make_shared<Clip>();
-  clip->spec = spec;
+  clip->params = params;
   char magic[sizeof kMagic - 1];
   bool ok = ReadExact(f, magic, sizeof magic) && memcmp(magic, kMagic, sizeof magic) == 0;
   while (ok) {
@@ -77,26 +77,26 @@ std::string DefaultClipCacheDir() {
   return files::HomeDir() + "/.cache/zorvix-sim";
 }
 
-std::string ClipCacheName(const ClipSpec& spec) {
+std::string ClipCacheName(const ClipParams& params) {
   // The title goes into the file name only through safe characters.
   std::string title;
-  for (char c : spec.title) title += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  for (char c : params.title) title += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   char name[256];
-  snprintf(name, sizeof name, "%s-l%d-%s-%dx%d-%dfps-%ds-g%d-%dk.clip", title.c_str(), spec.lens,
-           spec.codec == ClipCodec::H265 ? "h265" : "h264", spec.width, spec.height, spec.fps,
-           spec.seconds, spec.gop_frames, spec.bitrate_kbps);
+  snprintf(name, sizeof name, "%s-l%d-%s-%dx%d-%dfps-%ds-g%d-%dk.clip", title.c_str(), params.lens,
+           params.codec == ClipCodec::H265 ? "h265" : "h264", params.width, params.height, params.fps,
+           params.seconds, params.gop_frames, params.bitrate_kbps);
   return name;
 }
 
-std::shared_ptr<const Clip> GetClip(const ClipSpec& spec, const std::string& cache_dir,
+std::shared_ptr<const Clip> GetClip(const ClipParams& params, const std::string& cache_dir,
                                     std::string* error) {
-  const std::string name = ClipCacheName(spec);
+  const std::string name = ClipCacheName(params);
   std::lock_guard<std::mutex> lock(g_mutex);
   if (auto it = g_clips.find(name); it != g_clips.end()) return it->second;
   const std::string path = cache_dir.empty() ? "" : cache_dir + "/" + name;
-  std::shared_ptr<const Clip> clip = path.empty() ? nullptr : LoadClip(path, spec);
+  std::shared_ptr<const Clip> clip = path.empty() ? nullptr : LoadClip(path, params);
   if (!clip) {
-    clip = EncodeClip(spec, error);
+    clip = EncodeClip(params, error);
     if (!clip) return nullptr;
     if (!path.empty() && files::MakeDirs(cache_dir)) StoreClip(path, *clip);
   }

@@ -64,34 +64,34 @@ std::vector<uint8_t> WithLongStartCodes(const uint8_t* data, size_t size) {
   return out;
 }
 
-std::shared_ptr<const Clip> EncodeClip(const ClipSpec& spec, std::string* error) {
+std::shared_ptr<const Clip> EncodeClip(const ClipParams& params, std::string* error) {
   av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are noise here
-  const bool hevc = spec.codec == ClipCodec::H265;
+  const bool hevc = params.codec == ClipCodec::H265;
   const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
   if (!codec) {
     *error = hevc ? "no libx265 encoder" : "no libx264 encoder";
     return nullptr;
   }
   std::unique_ptr<AVCodecContext, CodecContextDeleter> ctx(avcodec_alloc_context3(codec));
-  ctx->width = spec.width;
-  ctx->height = spec.height;
+  ctx->width = params.width;
+  ctx->height = params.height;
   ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-  ctx->time_base = AVRational{1, spec.fps};
-  ctx->framerate = AVRational{spec.fps, 1};
-  ctx->gop_size = spec.gop_frames;
+  ctx->time_base = AVRational{1, params.fps};
+  ctx->framerate = AVRational{params.fps, 1};
+  ctx->gop_size = params.gop_frames;
   ctx->max_b_frames = 0;
-  ctx->bit_rate = static_cast<int64_t>(spec.bitrate_kbps) * 1000;
+  ctx->bit_rate = static_cast<int64_t>(params.bitrate_kbps) * 1000;
   ctx->thread_count = 1;
   av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
   av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
-  const std::string keyint = std::to_string(spec.gop_frames);
+  const std::string keyint = std::to_string(params.gop_frames);
   if (hevc) {
-    std::string params = "repeat-headers=1:log-level=error:info=0:scenecut=0:keyint=" + keyint +
+    std::string options = "repeat-headers=1:log-level=error:info=0:scenecut=0:keyint=" + keyint +
                          ":min-keyint=" + keyint;
-    av_opt_set(ctx->priv_data, "x265-params", params.c_str(), 0);
+    av_opt_set(ctx->priv_data, "x265-params", options.c_str(), 0);
   } else {
-    std::string params = "repeat-headers=1:scenecut=0:keyint=" + keyint;
-    av_opt_set(ctx->priv_data, "x264-params", params.c_str(), 0);
+    std::string options = "repeat-headers=1:scenecut=0:keyint=" + keyint;
+    av_opt_set(ctx->priv_data, "x264-params", options.c_str(), 0);
   }
   if (int r = avcodec_open2(ctx.get(), codec, nullptr); r < 0) {
     *error = "cannot open encoder: " + AvError(r);
@@ -100,8 +100,8 @@ std::shared_ptr<const Clip> EncodeClip(const ClipSpec& spec, std::string* error)
 
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
   frame->format = AV_PIX_FMT_YUV420P;
-  frame->width = spec.width;
-  frame->height = spec.height;
+  frame->width = params.width;
+  frame->height = params.height;
   if (av_frame_get_buffer(frame.get(), 0) < 0) {
     *error = "out of memory";
     return nullptr;
@@ -109,20 +109,20 @@ std::shared_ptr<const Clip> EncodeClip(const ClipSpec& spec, std::string* error)
   std::unique_ptr<AVPacket, PacketDeleter> pkt(av_packet_alloc());
 
   auto clip = std::make_shared<Clip>();
-  clip->spec = spec;
+  clip->params = params;
   I420Picture pic;
-  pic.width = spec.width;
-  pic.height = spec.height;
-  const int count = spec.fps * spec.seconds;
+  pic.width = params.width;
+  pic.height = params.height;
+  const int count = params.fps * params.seconds;
   for (int i = 0; i <= count; ++i) {
     int r;
     if (i < count) {
-      DrawTestPicture(spec.title, spec.lens, i, spec.fps, &pic);
+      DrawTestPicture(params.title, params.lens, i, params.fps, &pic);
       av_frame_make_writable(frame.get());
-      const int cw = (spec.width + 1) / 2, ch = (spec.height + 1) / 2;
-      for (int row = 0; row < spec.height; ++row)
-        memcpy(frame->data[0] + row * frame->linesize[0], &pic.y[static_cast<size_t>(row) * spec.width],
-               spec.width);
+      const int cw = (params.width + 1) / 2, ch = (params.height + 1) / 2;
+      for (int row = 0; row < params.height; ++row)
+        memcpy(frame->data[0] + row * frame->linesize[0], &pic.y[static_cast<size_t>(row) * params.width],
+               params.width);
       for (int row = 0; row < ch; ++row) {
         memcpy(frame->data[1] + row * frame->linesize[1], &pic.u[static_cast<size_t>(row) * cw], cw);
         memcpy(frame->data[2] + row * frame->linesize[2], &pic.v[static_cast<size_t>(row) * cw], cw);

@@ -14,7 +14,7 @@ std::shared_ptr<const std::vector<EncodedFrame>> FramesOf(const std::shared_ptr<
 }
 
 int64_t FrameMicros(const std::shared_ptr<const Clip>& clip) {
-  return clip && clip->spec.fps > 0 ? 1000000 / clip->spec.fps : 40000;
+  return clip && clip->params.fps > 0 ? 1000000 / clip->params.fps : 40000;
 }
 
 }  // namespace

@@ -272,21 +272,21 @@ struct ObjectStoreService::Impl {
     const bool hevc = std::string(Text(cam, "video_codec")) == "h265";
     const bool ulaw = std::string(Text(cam, "audio_codec")) == "g711u";
     const bool two_lenses = Int(cam, "lenses", 1) >= 2;
-    sim::ClipSpec spec;
-    spec.title = device->name.empty() ? device->uuid : device->name;
-    spec.codec = hevc ? sim::ClipCodec::H265 : sim::ClipCodec::H264;
-    spec.width = clip_width;
-    spec.height = clip_height;
-    spec.fps = 25;
-    spec.seconds = 10;
-    spec.gop_frames = 25;  // a key frame every second: every file starts with one
-    spec.bitrate_kbps = std::max(200, clip_width * clip_height / 460);
+    sim::ClipParams params;
+    params.title = device->name.empty() ? device->uuid : device->name;
+    params.codec = hevc ? sim::ClipCodec::H265 : sim::ClipCodec::H264;
+    params.width = clip_width;
+    params.height = clip_height;
+    params.fps = 25;
+    params.seconds = 10;
+    params.gop_frames = 25;  // a key frame every second: every file starts with one
+    params.bitrate_kbps = std::max(200, clip_width * clip_height / 460);
     std::string error;
-    auto clip0 = sim::GetClip(spec, sim::DefaultClipCacheDir(), &error);
+    auto clip0 = sim::GetClip(params, sim::DefaultClipCacheDir(), &error);
     std::shared_ptr<const sim::Clip> clip1;
     if (two_lenses) {
-      spec.lens = 1;
-      clip1 = sim::GetClip(spec, sim::DefaultClipCacheDir(), &error);
+      params.lens = 1;
+      clip1 = sim::GetClip(params, sim::DefaultClipCacheDir(), &error);
     }
     if (!clip0) {
       LogPrint(LOG_ERROR, stderr, "ObjectStore", "no clip for %s: %s\n", uuid, error.c_str());

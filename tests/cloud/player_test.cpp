@@ -77,12 +77,12 @@ class PlayerTest : public testing::Test {
         std::ofstream(path + ".nofile") << "";
         continue;
       }
-      simstore::DataFileSpec spec;
-      spec.des_key = record_.des_key;
-      spec.from_ms = slot * 1000;
-      spec.to_ms = std::min(slot + 5, start + seconds) * 1000;
-      spec.record_start_ms = start * 1000;
-      std::ofstream(path, std::ios::binary) << simstore::MakeDataFile(spec, clip, lens1);
+      simstore::DataFileSpec params;
+      params.des_key = record_.des_key;
+      params.from_ms = slot * 1000;
+      params.to_ms = std::min(slot + 5, start + seconds) * 1000;
+      params.record_start_ms = start * 1000;
+      std::ofstream(path, std::ios::binary) << simstore::MakeDataFile(params, clip, lens1);
     }
     CloudRecord r;
     r.start = start;

@@ -15,16 +15,16 @@ extern "C" {
 
 namespace {
 
-sim::ClipSpec SmallSpec(sim::ClipCodec codec) {
-  sim::ClipSpec spec;
-  spec.title = "Porch / cam";
-  spec.codec = codec;
-  spec.width = 176;
-  spec.height = 96;
-  spec.seconds = 1;
-  spec.gop_frames = 10;
-  spec.bitrate_kbps = 200;
-  return spec;
+sim::ClipParams SmallSpec(sim::ClipCodec codec) {
+  sim::ClipParams params;
+  params.title = "Porch / cam";
+  params.codec = codec;
+  params.width = 176;
+  params.height = 96;
+  params.seconds = 1;
+  params.gop_frames = 10;
+  params.bitrate_kbps = 200;
+  return params;
 }
 
 // NAL unit types of a frame, found after each 4-byte start code.
@@ -42,7 +42,7 @@ std::vector<int> NalTypes(const std::vector<uint8_t>& f, bool hevc) {
 // Decodes every frame; returns the number of pictures.
 int DecodeAll(const sim::Clip& clip) {
   const AVCodec* codec = avcodec_find_decoder(
-      clip.spec.codec == sim::ClipCodec::H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+      clip.params.codec == sim::ClipCodec::H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   avcodec_open2(ctx, codec, nullptr);
   AVPacket* pkt = av_packet_alloc();
@@ -89,18 +89,18 @@ TEST(ClipTest, ClipsAreDecodableAnnexBWithParameterSetsBeforeEveryKeyFrame) {
 
 TEST(ClipTest, CacheStoresOnDiskAndReadsBack) {
   TempDir dir;
-  auto spec = SmallSpec(sim::ClipCodec::H264);
-  spec.title = "cache-probe";
+  auto params = SmallSpec(sim::ClipCodec::H264);
+  params.title = "cache-probe";
   std::string error;
-  auto first = sim::GetClip(spec, dir.path(), &error);
+  auto first = sim::GetClip(params, dir.path(), &error);
   ASSERT_TRUE(first) << error;
-  EXPECT_EQ(sim::GetClip(spec, dir.path(), &error), first);  // same object from memory
-  std::string path = dir.file(sim::ClipCacheName(spec));
+  EXPECT_EQ(sim::GetClip(params, dir.path(), &error), first);  // same object from memory
+  std::string path = dir.file(sim::ClipCacheName(params));
   ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(sim::ClipCacheName(spec).find('/'), std::string::npos);
+  EXPECT_EQ(sim::ClipCacheName(params).find('/'), std::string::npos);
 
-  // Another spec of the same size reads a truncated cache file as absent and encodes anew.
-  auto other = spec;
+  // Another params of the same size reads a truncated cache file as absent and encodes anew.
+  auto other = params;
   other.title = "cache-probe-2";
   std::string other_path = dir.file(sim::ClipCacheName(other));
   WriteFile(other_path, ReadFile(path).substr(0, 100));

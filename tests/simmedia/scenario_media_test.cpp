@@ -51,14 +51,14 @@ TEST(ScenarioMedia, CameraMembersBecomeTheCameraConfig) {
   EXPECT_EQ(c.faults.oversize_key_bytes, 350000u);
   EXPECT_EQ(c.faults.frames_before_key, 2);
 
-  const sim::ClipSpec small = LiveClipSpec(c, 1, 5);
+  const sim::ClipParams small = LiveClipParams(c, 1, 5);
   EXPECT_EQ(small.title, "Porch");
   EXPECT_EQ(small.lens, 1);
   EXPECT_EQ(small.width, 400);
   EXPECT_EQ(small.gop_frames, 20);  // a key frame every second
   EXPECT_EQ(small.bitrate_kbps, 300);
-  EXPECT_EQ(LiveClipSpec(c, 0, 1).width, 800);
-  EXPECT_EQ(LiveClipSpec(c, 0, 9).width, 800);  // unknown profiles: full
+  EXPECT_EQ(LiveClipParams(c, 0, 1).width, 800);
+  EXPECT_EQ(LiveClipParams(c, 0, 9).width, 800);  // unknown profiles: full
 
   // Out-of-range and unknown values keep the defaults.
   SimCameraConfig d;
@@ -69,7 +69,7 @@ TEST(ScenarioMedia, CameraMembersBecomeTheCameraConfig) {
   EXPECT_EQ(d.media.lenses, 1);
   EXPECT_EQ(d.faults.oversize_key_bytes, 0u);
   EXPECT_EQ(d.name, "");
-  EXPECT_EQ(LiveClipSpec(d, 0, 1).title, "ZVXA-000002-AAAAA");
+  EXPECT_EQ(LiveClipParams(d, 0, 1).title, "ZVXA-000002-AAAAA");
 }
 
 TEST(ScenarioMedia, EveryDemoCameraStreamsAndTheCodecsVary) {

@@ -23,7 +23,7 @@ struct StreamSpec {
 
 // One Annex B access unit per frame (key frames begin with the parameter sets).
 // Empty when the encoder is missing or refuses the settings.
-std::vector<AccessUnit> EncodeTestStream(const StreamSpec& spec);
+std::vector<AccessUnit> EncodeTestStream(const StreamSpec& stream);
 
 // Checksum of the visible part of the three planes of a 4:2:0 picture.
 struct PlaneSums {

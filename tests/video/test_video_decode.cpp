@@ -34,7 +34,7 @@ std::vector<uint8_t> FindNal(const AccessUnit& unit, bool hevc, int type) {
 
 struct SpsCase {
   const char* name;
-  StreamSpec spec;
+  StreamSpec stream;
   int want_width, want_height;  // what the reader reports
 };
 
@@ -47,8 +47,8 @@ std::vector<SpsCase> SpsCases() {
       {"h265_odd_size", {true, 202, 122, 1}, 208, 128},
   };
   SpsCase cqm{"h264_high_custom_matrix", {false, 352, 200, 1}, 352, 208};
-  cqm.spec.preset = "veryfast";
-  cqm.spec.extra_params = std::string(kCqm4) + ":" + Cqm8() + ":8x8dct=1";
+  cqm.stream.preset = "veryfast";
+  cqm.stream.extra_params = std::string(kCqm4) + ":" + Cqm8() + ":8x8dct=1";
   cases.push_back(cqm);
   return cases;
 }
@@ -56,15 +56,15 @@ std::vector<SpsCase> SpsCases() {
 TEST(SpsReader, ReadsSizesOfRealParameterSets) {
   for (const SpsCase& c : SpsCases()) {
     SCOPED_TRACE(c.name);
-    auto units = EncodeTestStream(c.spec);
+    auto units = EncodeTestStream(c.stream);
     ASSERT_FALSE(units.empty());
-    auto sps = FindNal(units[0], c.spec.hevc, c.spec.hevc ? 33 : 7);
+    auto sps = FindNal(units[0], c.stream.hevc, c.stream.hevc ? 33 : 7);
     ASSERT_FALSE(sps.empty());
     // An exact-size heap copy, so a read past the end is caught by the sanitizer.
     std::unique_ptr<uint8_t[]> copy(new uint8_t[sps.size()]);
     std::copy(sps.begin(), sps.end(), copy.get());
     int w = 0, h = 0;
-    bool ok = c.spec.hevc ? ReadH265SpsSize(copy.get(), sps.size(), &w, &h)
+    bool ok = c.stream.hevc ? ReadH265SpsSize(copy.get(), sps.size(), &w, &h)
                           : ReadH264SpsSize(copy.get(), sps.size(), &w, &h);
     ASSERT_TRUE(ok);
     EXPECT_EQ(w, c.want_width);
@@ -75,7 +75,7 @@ TEST(SpsReader, ReadsSizesOfRealParameterSets) {
       std::unique_ptr<uint8_t[]> part(new uint8_t[n ? n : 1]);
       std::copy(sps.begin(), sps.begin() + n, part.get());
       int pw = 0, ph = 0;
-      bool pok = c.spec.hevc ? ReadH265SpsSize(part.get(), n, &pw, &ph)
+      bool pok = c.stream.hevc ? ReadH265SpsSize(part.get(), n, &pw, &ph)
                              : ReadH264SpsSize(part.get(), n, &pw, &ph);
       if (pok) {
         EXPECT_TRUE(pw == w && ph == h);
@@ -88,7 +88,7 @@ TEST(SpsReader, SkipsScalingListsOfAHighProfileSps) {
   // x264 signals its custom matrices (cqm) in the PPS; the same lists written
   // into the SPS give the stream a camera encoder would send.
   SpsCase c = SpsCases().back();
-  auto units = EncodeTestStream(c.spec);
+  auto units = EncodeTestStream(c.stream);
   ASSERT_FALSE(units.empty());
   AccessUnit key = MoveScalingListsIntoSps(units[0]);
   ASSERT_FALSE(key.empty());
