@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <new>
 
 #include "media/av_types.h"
 #include "media/mp4/mp4_track.h"

@@ -271,3 +271,7 @@ void RemoveTree(const std::string& dir) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
+
+// libx265 (which only makes the test streams) loses a little memory in its
+// frame filters on every encoder it closes; nothing of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }

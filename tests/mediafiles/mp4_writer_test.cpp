@@ -364,6 +364,46 @@ TEST_F(Mp4WriterTest, BrokenVideoFramesAreDropped) {
   EXPECT_EQ(DecodeErrors(path), "");
 }
 
+TEST_F(Mp4WriterTest, RandomFramesNeverBreakTheWriter) {
+  // Frames as a broken network could deliver them: random codecs, flags,
+  // lengths, start codes with random NAL headers, times going back and forth.
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const uint32_t codecs[] = {CODEC_H264, CODEC_H265, CODEC_JPEG, CODEC_G711A, CODEC_AAC,
+                             MakeFrameType(CODEC_H264, 1), 52, 7, 0x30001};
+  std::string path = Path("random.mp4");
+  Mp4Handle h = Open(path);
+  // Real key frames first, so that the tracks start and take what follows.
+  std::vector<EncodedFrame> h264 = EncodeVideo("libx264", 160, 96, 1, 25);
+  std::vector<EncodedFrame> h265 = EncodeVideo("libx265", 160, 96, 1, 25);
+  ASSERT_EQ(Write(h, CODEC_H264, 1000, h264[0]), MP4_OK);
+  ASSERT_EQ(Write(h, CODEC_H265, 1000, h265[0]), MP4_OK);
+  for (int i = 0; i < 3000; i++) {
+    std::vector<uint8_t> frame(next() % 600);
+    for (uint8_t& b : frame) b = uint8_t(next() >> 24);
+    for (size_t at = 0; at + 5 < frame.size(); at += 1 + next() % 80) {
+      if (next() % 3 == 0) {
+        frame[at] = frame[at + 1] = frame[at + 2] = 0;
+        frame[at + 3] = 1;
+      }
+    }
+    uint32_t type = codecs[next() % (sizeof codecs / sizeof codecs[0])];
+    uint32_t ts = 1000 + uint32_t(i * 20) + (next() % 200) - 100;
+    kMp4Writer.write_frame(type, ts, frame.data(), uint32_t(frame.size()), int(next() % 4 == 0),
+                           h);
+  }
+  EXPECT_EQ(kMp4Writer.close(h), MP4_OK);
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  EXPECT_EQ(FindBoxes(file, "moov/mvhd").size(), 1u);
+  EXPECT_GE(FindBoxes(file, "moov/trak").size(), 4u);
+  EXPECT_GT(file.size(), 100000u);
+  // Every table the file holds describes bytes inside it.
+  for (size_t t = 0; t < FindBoxes(file, "moov/trak").size(); t++) {
+    std::vector<uint32_t> stco = Table(file, int(t), "stco");
+    for (size_t k = 1; k < stco.size(); k++) EXPECT_LT(stco[k], file.size());
+  }
+}
+
 // A disk that fills up: a write beyond `limit` stores what fits and fails;
 // blocks kept earlier by reserve stay usable.
 struct FakeDisk {
