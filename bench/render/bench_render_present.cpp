@@ -167,26 +167,9 @@ void Print(const char* label, const Figures& f, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file = argc > 1 ? argv[1] : "/tmp/zorvix_bench_1080p25.264";
-  if (argc <= 1 && access(file.c_str(), R_OK) != 0) {
-    printf("making %s with ffmpeg ...\n", file.c_str());
-    int rc = RunChild({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                       "testsrc2=size=1920x1080:rate=25", "-t", "8", "-c:v", "libx264",
-                       "-preset", "veryfast", "-tune", "zerolatency", "-g", "50", "-bf", "0",
-                       "-pix_fmt", "yuv420p", file},
-                      nullptr);
-    if (rc != 0) {
-      fprintf(stderr, "cannot make the stream (ffmpeg exit %d)\n", rc);
-      return 1;
-    }
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<AccessUnit> units = SplitAccessUnits(data);
-  if (units.empty()) {
-    fprintf(stderr, "no access units in %s\n", file.c_str());
-    return 1;
-  }
+  const std::string file = argc > 1 ? argv[1] : kBenchStreamPath;
+  const std::vector<AccessUnit> units = LoadBenchStream(argc > 1 ? argv[1] : nullptr);
+  if (units.empty()) return 1;
 
   pid_t xvfb = 0;
   if (getenv("DISPLAY") == nullptr) xvfb = StartXvfb();

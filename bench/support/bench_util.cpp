@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -49,5 +51,26 @@ std::vector<AccessUnit> SplitAccessUnits(const std::vector<uint8_t>& data) {
   }
   av_parser_close(parser);
   avcodec_free_context(&ctx);
+  return units;
+}
+
+std::vector<AccessUnit> LoadBenchStream(const char* file) {
+  std::string path = file ? file : kBenchStreamPath;
+  if (!file && access(path.c_str(), R_OK) != 0) {
+    printf("making %s with ffmpeg ...\n", path.c_str());
+    int rc = RunChild({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "testsrc2=size=1920x1080:rate=25", "-t", "8", "-c:v", "libx264",
+                       "-preset", "veryfast", "-tune", "zerolatency", "-g", "50", "-bf", "0",
+                       "-pix_fmt", "yuv420p", path},
+                      nullptr);
+    if (rc != 0) {
+      fprintf(stderr, "cannot make the stream (ffmpeg exit %d)\n", rc);
+      return {};
+    }
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<AccessUnit> units = SplitAccessUnits(data);
+  if (units.empty()) fprintf(stderr, "no access units in %s\n", path.c_str());
   return units;
 }

@@ -14,3 +14,11 @@ int RunChild(const std::vector<std::string>& argv, double* cpu_seconds);
 
 // The access units of an Annex B H.264 stream, in order (libavcodec's parser).
 std::vector<AccessUnit> SplitAccessUnits(const std::vector<uint8_t>& data);
+
+// Where LoadBenchStream makes its stream.
+inline constexpr const char* kBenchStreamPath = "/tmp/zorvix_bench_1080p25.264";
+
+// The access units of the benchmark stream: `file` when given, else an 8 s
+// 1080p25 H.264 test stream made once with ffmpeg in /tmp. Empty (after a
+// message) when it cannot be made or read.
+std::vector<AccessUnit> LoadBenchStream(const char* file);
