@@ -13,6 +13,7 @@
 #include "device/result_codes.h"
 #include "sim/camera/sim_camera.h"
 #include "tests/devmedia/devmedia_world.h"
+#include "tests/support/small_camera_media.h"
 #include "tests/support/recording_sink.h"
 
 namespace {
@@ -23,17 +24,7 @@ using namespace std::chrono_literals;
 SimCameraConfig SimConfig(int lenses, sim::ClipCodec codec = sim::ClipCodec::H264) {
   SimCameraConfig c = MediaCameraConfig(lenses);
   c.name = "Media Cam";
-  c.media.lenses = lenses;
-  c.media.video_codec = codec;
-  c.media.width = 176;
-  c.media.height = 96;
-  c.media.small_width = 96;
-  c.media.small_height = 64;
-  c.media.fps = 25;
-  c.media.clip_seconds = 2;
-  c.media.bitrate_kbps = 200;
-  c.media.sound_seconds = 2;
-  c.media.cache_dir = DevmediaWorld::Dir() + "/clips";
+  c.media = SmallCameraMedia(lenses, codec, DevmediaWorld::Dir() + "/clips");
   return c;
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "device/ppcs_init.h"
+#include "tests/support/small_camera_media.h"
 #include "transport/init_string.h"
 #include "transport/p2p_api.h"
 #include "transport/p2p_server.h"
@@ -76,18 +77,8 @@ SimCameraConfig SmallCamera(int lenses, sim::ClipCodec codec, sim::SoundCodec so
   c.ext_instructions = "pbrate";
   c.sd_total_mb = 16000;
   c.keep_alive_sec = kAliveSec;
-  c.media.lenses = lenses;
-  c.media.video_codec = codec;
+  c.media = SmallCameraMedia(lenses, codec, ClipCacheDir());
   c.media.sound_codec = sound;
-  c.media.width = 176;
-  c.media.height = 96;
-  c.media.small_width = 96;
-  c.media.small_height = 64;
-  c.media.fps = 25;
-  c.media.clip_seconds = 2;
-  c.media.bitrate_kbps = 200;
-  c.media.sound_seconds = 2;
-  c.media.cache_dir = ClipCacheDir();
   return c;
 }
 
