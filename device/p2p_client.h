@@ -25,19 +25,10 @@
 #include "device/device_caps.h"
 #include "device/p2p_session.h"
 #include "media/av_types.h"
+#include "device/stream_flags.h"
 #include "media/dispatch/frame_dispatch.h"
 
 class CP2pAudioTarget;  // talkback capture (sound output and talkback)
-
-// GetStreamFlags bits.
-enum : uint32_t {
-  STREAM_LIVE = 0x01,       // a live lens streams
-  STREAM_SOUND = 0x02,      // live sound streams
-  STREAM_AUDIBLE = 0x04,    // sound or playback streams and the sink is not muted
-  STREAM_RECORDING = 0x08,  // the sink records
-  STREAM_PLAYBACK = 0x10,   // SD playback receives
-  STREAM_PIP = 0x20,        // both lenses stream (picture-in-picture)
-};
 
 class CP2pClient {
  public:

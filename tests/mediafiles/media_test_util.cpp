@@ -272,6 +272,3 @@ void RemoveTree(const std::string& dir) {
   std::filesystem::remove_all(dir, ec);
 }
 
-// libx265 (which only makes the test streams) loses a little memory in its
-// frame filters on every encoder it closes; nothing of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }

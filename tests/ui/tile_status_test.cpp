@@ -217,7 +217,7 @@ TEST(TileButtons, LiveDualLensWithPipRecordingAndMuted) {
   TileButtonInputs in;
   in.has_selected_tile = in.has_device = true;
   in.lens_count = 2;
-  in.stream_flags = kFlagLive | kFlagSound | kFlagPip | kFlagRecording;
+  in.stream_flags = STREAM_LIVE | STREAM_SOUND | STREAM_PIP | STREAM_RECORDING;
   const auto v = DecideTileButtons(in);
   EXPECT_TRUE(Has(v, kBtnPad, ButtonChange::kEnable, true));
   EXPECT_TRUE(Has(v, kBtnPip, ButtonChange::kShow, true));
@@ -228,7 +228,7 @@ TEST(TileButtons, LiveDualLensWithPipRecordingAndMuted) {
   EXPECT_TRUE(Has(v, kBtnRecord, ButtonChange::kCheck, true));
   in.lens_count = 1;
   in.zoom_stages = 2;
-  in.stream_flags = kFlagLive | kFlagSound | kFlagSoundAudible;
+  in.stream_flags = STREAM_LIVE | STREAM_SOUND | STREAM_AUDIBLE;
   const auto w = DecideTileButtons(in);
   EXPECT_TRUE(Has(w, kBtnPip, ButtonChange::kShow, false));
   EXPECT_TRUE(Has(w, kBtnEyes, ButtonChange::kShow, true));

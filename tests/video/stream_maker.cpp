@@ -163,6 +163,3 @@ std::vector<size_t> NalOffsets(const AccessUnit& u) {
   return offsets;
 }
 
-// libx265 (3.5, used here only to make test streams) keeps a few small blocks
-// of each encoder after x265_encoder_close; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }

@@ -66,16 +66,16 @@ std::vector<ButtonChange> DecideTileButtons(const TileButtonInputs& in) {
       if (in.lens_count > 1 && in.linked_lenses) {
         Add(out, kBtnPip, ButtonChange::kShow, true);
         Add(out, kBtnExchange, ButtonChange::kShow, true);
-        Add(out, kBtnPip, ButtonChange::kCheck, (f & kFlagPip) != 0);
-        Add(out, kBtnExchange, ButtonChange::kEnable, (f & kFlagPip) != 0);
+        Add(out, kBtnPip, ButtonChange::kCheck, (f & STREAM_PIP) != 0);
+        Add(out, kBtnExchange, ButtonChange::kEnable, (f & STREAM_PIP) != 0);
       } else {
         Add(out, kBtnPip, ButtonChange::kShow, false);
         Add(out, kBtnExchange, ButtonChange::kShow, false);
       }
       Add(out, kBtnEyes, ButtonChange::kShow, in.lens_count == 1 && in.zoom_stages == 2);
       Add(out, kBtnTalk, ButtonChange::kCheck, in.talkback_on);
-      Add(out, kBtnAudio, ButtonChange::kCheck, (f & kFlagSoundAudible) == 0);
-      Add(out, kBtnRecord, ButtonChange::kCheck, (f & kFlagRecording) != 0);
+      Add(out, kBtnAudio, ButtonChange::kCheck, (f & STREAM_AUDIBLE) == 0);
+      Add(out, kBtnRecord, ButtonChange::kCheck, (f & STREAM_RECORDING) != 0);
       break;
     }
     case kModeSd: {
@@ -87,8 +87,8 @@ std::vector<ButtonChange> DecideTileButtons(const TileButtonInputs& in) {
         Add(out, kBtnSpeed2, ButtonChange::kShow, false);
       }
       HideLensButtons(out);
-      Add(out, kBtnAudio, ButtonChange::kCheck, (f & kFlagSoundAudible) == 0);
-      Add(out, kBtnRecord, ButtonChange::kCheck, (f & kFlagRecording) != 0);
+      Add(out, kBtnAudio, ButtonChange::kCheck, (f & STREAM_AUDIBLE) == 0);
+      Add(out, kBtnRecord, ButtonChange::kCheck, (f & STREAM_RECORDING) != 0);
       break;
     }
     case kModeCloud: {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "device/stream_flags.h"
+
 namespace viewer {
 
 // Viewing modes.
@@ -51,16 +53,6 @@ enum Command : int {
   kCmdIdleTime = 32776,
   kCmdListView = 32786,
   kCmdTreeView = 32787,
-};
-
-// Stream flags of a session.
-enum StreamFlag : int {
-  kFlagLive = 0x01,
-  kFlagSound = 0x02,
-  kFlagSoundAudible = 0x04,
-  kFlagRecording = 0x08,
-  kFlagPlayback = 0x10,
-  kFlagPip = 0x20,
 };
 
 // Cloud player status bits.
