@@ -11,6 +11,7 @@
 #include "cloud/object_download.h"
 #include "cloud/oss_cacher.h"
 #include "cloud/slot_downloader.h"
+#include "platform/thread_role.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ bool CCsPlayerFw::IsSlotReady(size_t index) const {
 // The player thread.
 
 void CCsPlayerFw::PlayerThread() {
+  SetCurrentThreadRole("zv-cloud-play", ThreadRole::kNormal);
   while (true) {
     const int wait = file_ && state_ == CS_STATE_PLAYING ? kPlayingWaitMs : kIdleWaitMs;
     uint8_t command[kCommandBytes];
@@ -472,6 +474,7 @@ int CCsPlayerFw::FetchSlot(PlaylistSlot& slot) {
 }
 
 void CCsPlayerFw::DownloadThread() {
+  SetCurrentThreadRole("zv-cloud-get", ThreadRole::kNormal);
   while (true) {
     int32_t request[2];
     downloads_->Read(request, kRequestBytes, -1);

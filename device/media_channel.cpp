@@ -11,6 +11,7 @@
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
 #include "device/wire.h"
+#include "platform/thread_role.h"
 #include "transport/p2p_api.h"
 
 namespace {
@@ -31,7 +32,13 @@ int SendSlotCommand(P2pSession* s, const ChannelSlot& slot, uint32_t code) {
 // start that replaces a running one) without any command.
 void JoinSlotThread(ChannelSlot* slot) {
   slot->run = false;
-  if (slot->thread.joinable()) slot->thread.join();
+  if (slot->thread.joinable()) {
+    // The thread may be waiting for data the camera no longer sends: wake it
+    // instead of waiting out its read time-out (closing a tile stops several
+    // channels one after the other, on the UI thread).
+    P2pBreakRead(slot->owner->session_id, static_cast<uint8_t>(slot->channel));
+    slot->thread.join();
+  }
   slot->callback = nullptr;
   slot->user = nullptr;
 }
@@ -84,6 +91,12 @@ int StartSlotWithCommand(P2pSession* s, int index, int channel, int stream_index
 }  // namespace
 
 void _RecvMediaThread(ChannelSlot* slot) {
+  // Video slots decode on this thread: they give way to painting and sound.
+  const auto index = slot - slot->owner->channel_slots;
+  const bool video = index == SLOT_LIVE_VIDEO_0 || index == SLOT_LIVE_VIDEO_1 ||
+                     index == SLOT_PLAYBACK_VIDEO;
+  SetCurrentThreadRole(video ? "zv-video" : "zv-sound",
+                       video ? ThreadRole::kVideoDecode : ThreadRole::kNormal);
   const int sid = slot->owner->session_id;
   const auto channel = static_cast<uint8_t>(slot->channel);
   uint32_t capacity = kRecvBufferInitial;

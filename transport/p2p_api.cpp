@@ -27,6 +27,11 @@ int P2pRead(int session, uint8_t channel, char* buffer, int* size, uint32_t time
   return s->Read(channel, buffer, size, timeout_ms);
 }
 
+int P2pBreakRead(int session, uint8_t channel) {
+  std::shared_ptr<Session> s = FindSession(session);
+  return s ? s->BreakRead(channel) : P2P_ERROR_INVALID_SESSION_HANDLE;
+}
+
 int P2pWrite(int session, uint8_t channel, const char* data, int size) {
   std::shared_ptr<Session> s = FindSession(session);
   return s ? s->Write(channel, data, size) : P2P_ERROR_INVALID_SESSION_HANDLE;

@@ -109,6 +109,11 @@ int P2pCheck(int session, P2pSessionInfo* info);
 // read first), -20 closed by P2pClose meanwhile, -11 no such session.
 int P2pRead(int session, uint8_t channel, char* buffer, int* size, uint32_t timeout_ms);
 
+// Makes the P2pRead calls waiting on `channel` now return at once with -3 and
+// what they had read (a receiving thread told to stop need not wait out its
+// time-out). Later reads are not affected. 0, -5 bad channel, -11 no session.
+int P2pBreakRead(int session, uint8_t channel);
+
 // Queues `size` bytes on `channel`. Returns the bytes queued or an error.
 // The channel's send queue is bounded (README.md): while it is full the call
 // waits for the peer to read; P2pCheckBuffer tells how full it is.

@@ -314,6 +314,7 @@ int Session::Read(uint8_t channel, char* buffer, int* size, uint32_t timeout_ms)
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   Channel& c = channels_[channel];
   std::unique_lock lock(mu_);
+  const uint64_t breaks = c.read_breaks;
   for (;;) {
     if (local_closed_) {
       *size = static_cast<int>(got);
@@ -349,12 +350,24 @@ int Session::Read(uint8_t channel, char* buffer, int* size, uint32_t timeout_ms)
       *size = static_cast<int>(got);
       return error_;
     }
+    if (c.read_breaks != breaks) {
+      *size = static_cast<int>(got);
+      return P2P_ERROR_TIME_OUT;
+    }
     if (c.readable.wait_until(lock, deadline) == std::cv_status::timeout && c.received.empty() &&
         !local_closed_ && error_ == 0) {
       *size = static_cast<int>(got);
       return P2P_ERROR_TIME_OUT;
     }
   }
+}
+
+int Session::BreakRead(uint8_t channel) {
+  if (channel >= kP2pChannelCount) return P2P_ERROR_INVALID_PARAMETER;
+  std::lock_guard lock(mu_);
+  ++channels_[channel].read_breaks;
+  channels_[channel].readable.notify_all();
+  return 0;
 }
 
 int Session::Write(uint8_t channel, const char* data, int size) {

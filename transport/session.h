@@ -47,6 +47,8 @@ class Session {
   int Start();
 
   int Read(uint8_t channel, char* buffer, int* size, uint32_t timeout_ms);
+  // Wakes the reads waiting on `channel` now; they return as if timed out.
+  int BreakRead(uint8_t channel);
   int Write(uint8_t channel, const char* data, int size);
   int CheckBuffer(uint8_t channel, uint32_t* write_size, uint32_t* read_size);
   int Check(P2pSessionInfo* info);
@@ -67,6 +69,7 @@ class Session {
     size_t received_bytes = 0;
     uint32_t taken_since_credit = 0;
     uint32_t credit_to_send = 0;
+    uint64_t read_breaks = 0;  // BreakRead calls so far
     // sending side
     std::deque<std::vector<char>> queued;
     size_t queued_offset = 0;

@@ -197,6 +197,9 @@ void CVideoWnd::mousePressEvent(QMouseEvent* e) {
     }
   }
   VideoWidget::mousePressEvent(e);
+  // The tile has used the press: it must not reach the main window, where
+  // it would count as a press on the window's buttons or frame.
+  e->accept();
 }
 
 void CVideoWnd::mouseMoveEvent(QMouseEvent* e) {

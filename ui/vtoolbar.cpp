@@ -77,9 +77,14 @@ void CVToolbar::mouseMoveEvent(QMouseEvent* e) {
 void CVToolbar::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
   last_mouse_pos_ = e->position().toPoint();
-  // A press can arrive without a move before it (the first event after the
-  // window appeared under the cursor): let the tracker find the button first.
-  if (tracker_.current() < 0) tracker_.OnMouseMove({last_mouse_pos_.x(), last_mouse_pos_.y()});
+  // A press can arrive without a move over this window before it: the first
+  // event after the window appeared under the cursor, or a press a child
+  // window passed on after the cursor jumped into it from a button. Let the
+  // tracker find the button under the press itself, never an earlier one.
+  // (A move off one button only ends its hover; the next finds the new one.)
+  const SkinPoint at{last_mouse_pos_.x(), last_mouse_pos_.y()};
+  tracker_.OnMouseMove(at);
+  if (tracker_.current() < 0) tracker_.OnMouseMove(at);
   tracker_.OnLButtonDown();
 }
 

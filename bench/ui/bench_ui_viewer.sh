@@ -9,7 +9,15 @@
 #     signing in, so this is the live start on an open direct session);
 #   - CPU of the viewer process plus the X server over the measuring window;
 #   - pictures converted / handed / painted (the presenter's counters in the
-#     log) and the pictures that never reached the screen;
+#     log) and the pictures that never reached the screen (gaps in the
+#     numbers of the painted pictures), set beside the moments the whole
+#     machine stood still (a probe thread that sleeps 5 ms at a time and
+#     notes when it woke late: on a shared virtual machine every process
+#     stops now and then, the camera included, and frames then arrive in a
+#     burst);
+#   - a cold double-click: the fifth camera is low-power, so the viewer has
+#     not connected it in the background; opening it includes waking it,
+#     the direct connection and the sign-in to the camera;
 #   - resident memory (VmRSS, peak over the window, and VmHWM).
 #
 #   bench_ui_viewer.sh ZORVIX ZORVIX_SIM [--seconds N] [--keep DIR]
@@ -160,6 +168,15 @@ last_counts() { grep "pictures converted" "$LOG" | tail -1; }
 C0=$(last_counts)
 V0=$(cpu_ticks $VIEWER_PID) X0=$(cpu_ticks $XVFB_PID) S0=$(cpu_ticks $SIM_PID)
 T0=$(now_ms) U0=$(date +%s%6N)
+# The machine's own stalls: wake-up lateness of a 5 ms sleep, over 40 ms noted.
+python3 - "$SECONDS_WINDOW" >"$WORK/stalls.txt" <<'PROBE' &
+import sys, time
+end = time.monotonic() + float(sys.argv[1])
+while time.monotonic() < end:
+    t = time.monotonic(); time.sleep(0.005); late = (time.monotonic() - t - 0.005) * 1000
+    if late > 40: print(int(time.time() * 1e6), round(late), flush=True)
+PROBE
+PROBE_PID=$!
 RSS_PEAK=0
 for _ in $(seq 1 "$SECONDS_WINDOW"); do
   sleep 1
@@ -168,6 +185,7 @@ for _ in $(seq 1 "$SECONDS_WINDOW"); do
 done
 V1=$(cpu_ticks $VIEWER_PID) X1=$(cpu_ticks $XVFB_PID) S1=$(cpu_ticks $SIM_PID)
 T1=$(now_ms) U1=$(date +%s%6N)
+wait $PROBE_PID 2>/dev/null
 sleep 2.2  # one more counter line
 C1=$(last_counts)
 RSS_END=$(rss_kb $VIEWER_PID) HWM=$(hwm_kb $VIEWER_PID)
@@ -177,6 +195,23 @@ for q in ${TILE_W}x${TILE_H}+290+42 ${TILE_W}x${TILE_H}+$TILE_X1+42 \
          ${TILE_W}x${TILE_H}+290+$TILE_Y1 ${TILE_W}x${TILE_H}+$TILE_X1+$TILE_Y1; do
   [ "$(changed four_a four_b $q 2>/dev/null || echo 0)" -gt 300 ] 2>/dev/null && MOVING=$((MOVING + 1))
 done
+
+# --- a cold double-click: the low-power camera replaces the first tile -------
+click 330 80  # selects the first tile
+sleep 0.5
+before=$(count_lines "first picture painted")
+dclick 68 $((80 + 76 * 4 + 38))
+t_click=$(now_ms)
+COLD_MS="none"
+for _ in $(seq 1 200); do
+  if [ "$(count_lines "first picture painted")" -gt "$before" ]; then
+    line=$(grep "first picture painted" "$LOG" | sed -n "$((before + 1))p")
+    COLD_MS=$(( $(echo "$line" | stamp_ms) - t_click ))
+    break
+  fi
+  sleep 0.05
+done
+sleep 1
 
 # --- close the viewer ----------------------------------------------------------
 click $CLOSE_X 16
@@ -190,14 +225,17 @@ read -r CV1 HD1 PT1 <<<"$(counts "$C1")"
 CT0=$(echo "$C0" | stamp_ms) CT1=$(echo "$C1" | stamp_ms)
 python3 - "$TICKS" "$V0" "$V1" "$X0" "$X1" "$S0" "$S1" "$T0" "$T1" \
   "${CV0:-0}" "${HD0:-0}" "${PT0:-0}" "${CV1:-0}" "${HD1:-0}" "${PT1:-0}" "${CT0:-0}" "${CT1:-0}" \
-  "$RSS_PEAK" "$RSS_END" "$HWM" "$MOVING" "$U0" "$U1" "$WORK/sim.err" "$LOG" "$SCREEN" "${OPEN_MS[@]}" <<'EOF'
+  "$RSS_PEAK" "$RSS_END" "$HWM" "$MOVING" "$U0" "$U1" "$WORK/sim.err" "$LOG" "$SCREEN" \
+  "$WORK/stalls.txt" "$COLD_MS" "${OPEN_MS[@]}" <<'EOF'
 import re, sys, statistics
 a = sys.argv[1:]
 tck = float(a[0]); v0, v1, x0, x1, s0, s1 = map(float, a[1:7]); t0, t1 = map(float, a[7:9])
 cv0, hd0, pt0, cv1, hd1, pt1, ct0, ct1 = map(float, a[9:17])
 rss_peak, rss_end, hwm = map(float, a[17:20]); moving = int(a[20])
 u0, u1 = int(a[21]), int(a[22]); sim_log, viewer_log, screen = a[23], a[24], a[25]
-opens = a[26:]
+stall_file, cold = a[26], a[27]
+opens = a[28:]
+stalls = [tuple(map(int, l.split())) for l in open(stall_file) if l.strip()]
 
 # Glass-to-glass: the sim's send time of frame N of a session against the
 # paint time of picture N of the tile showing it (sessions and tiles paired
@@ -223,7 +261,6 @@ xsrv = (x1 - x0) / tck / wall * 100
 sim = (s1 - s0) / tck / wall * 100
 cwall = (ct1 - ct0) / 1000.0 or 1
 conv, hand, paint = cv1 - cv0, hd1 - hd0, pt1 - pt0
-dropped = conv - paint
 ok = lambda good: "ok" if good else "MISSED"
 rows = []
 print()
@@ -243,9 +280,21 @@ row("  (zorvix-sim, not counted)", f"{sim:.1f} %", "", None)
 expected = 4 * 25 * cwall
 row(f"pictures converted in {cwall:.1f} s (4 x 25 fps = {expected:.0f})", f"{conv:.0f}", "", None)
 row("pictures painted", f"{paint:.0f} ({paint / cwall:.1f}/s)", "", None)
-row("pictures dropped (converted, never painted)", f"{dropped:.0f}", "0", dropped <= 0)
-row("  replaced before the presenter handed them on", f"{conv - hand:.0f}", "", None)
-row("  handed on, replaced before a paint pass", f"{hand - paint:.0f}", "", None)
+# Dropped pictures: gaps in the numbers of each tile's painted pictures.
+gaps = []
+for w, seq in painted.items():
+    prev = None
+    for n, t in seq:
+        if u0 <= t <= u1 and prev is not None and n > prev + 1:
+            gaps.append((t, n - prev - 1))
+        prev = n
+dropped = sum(c for _, c in gaps)
+after_stall = sum(c for t, c in gaps if any(0 <= t - end <= 1_000_000 for end, _ in stalls))
+row("pictures dropped (converted, never painted)", f"{dropped}", "", None)
+row("  while the machine ran smoothly", f"{dropped - after_stall}", "0", dropped == after_stall)
+row("  within 1 s after the machine stood still", f"{after_stall}", "", None)
+row("machine stalls > 40 ms (probe) / longest",
+    f"{len(stalls)} / {max((l for _, l in stalls), default=0)} ms", "", None)
 row("tiles with a moving picture", f"{moving} of 4", "4", moving == 4)
 row("resident memory, peak in window (VmRSS)", f"{rss_peak / 1024:.0f} MB", "< 250 MB", rss_peak / 1024 < 250)
 row("  VmRSS at the end / VmHWM", f"{rss_end / 1024:.0f} / {hwm / 1024:.0f} MB", "", None)
@@ -256,6 +305,10 @@ for i, o in enumerate(opens):
 print("  (direct P2P sessions on loopback, connected in the background after sign-in)")
 if nums:
     row("  median / worst", f"{statistics.median(nums):.0f} / {max(nums):.0f} ms", "", None)
+row("double-click to first picture, cold (camera 5)", "no picture" if cold == "none" else f"{float(cold):.0f} ms",
+    "< 500 ms", cold != "none" and float(cold) < 500)
+print("  (a low-power camera not connected before: waking, the direct connection and the")
+print("   camera sign-in are included)")
 if g2g:
     p50, p99 = pct(50), pct(99)
     row("glass-to-glass p50", f"{p50:.1f} ms", "< 60 ms", p50 < 60)

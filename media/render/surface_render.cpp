@@ -7,12 +7,37 @@ CSurfaceRender::CSurfaceRender(std::shared_ptr<IVideoWindow> window, SurfaceForm
 // one only frees what is left.
 CSurfaceRender::~CSurfaceRender() {
   std::lock_guard<std::mutex> lock(surface_mutex_);
-  surface_.reset();
+  ready_.clear();
+  latest_.reset();
+  pool_.clear();
 }
 
 std::shared_ptr<VideoSurface> CSurfaceRender::Surface() const {
   std::lock_guard<std::mutex> lock(surface_mutex_);
-  return surface_;
+  return latest_;
+}
+
+bool CSurfaceRender::TakeReady(ReadyPicture* out) {
+  std::lock_guard<std::mutex> lock(surface_mutex_);
+  if (ready_.empty()) return false;
+  *out = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+bool CSurfaceRender::HasReady() const {
+  std::lock_guard<std::mutex> lock(surface_mutex_);
+  return !ready_.empty();
+}
+
+uint64_t CSurfaceRender::Converted() const {
+  std::lock_guard<std::mutex> lock(surface_mutex_);
+  return converted_;
+}
+
+uint64_t CSurfaceRender::Dropped() const {
+  std::lock_guard<std::mutex> lock(surface_mutex_);
+  return dropped_;
 }
 
 int CSurfaceRender::OpenSurfaces(int width, int height) {
@@ -20,7 +45,10 @@ int CSurfaceRender::OpenSurfaces(int width, int height) {
   std::shared_ptr<VideoSurface> s = VideoSurface::Create(format_, width, height);
   if (!s) return -1;
   std::lock_guard<std::mutex> lock(surface_mutex_);
-  surface_ = std::move(s);
+  width_ = width;
+  height_ = height;
+  pool_.push_back(s);
+  latest_ = std::move(s);
   return 0;
 }
 
@@ -28,19 +56,60 @@ void CSurfaceRender::CloseSurfaces() {
   if (!Surface()) return;
   SurfaceClosing();
   std::lock_guard<std::mutex> lock(surface_mutex_);
-  surface_.reset();
+  ready_.clear();
+  latest_.reset();
+  pool_.clear();
+}
+
+std::shared_ptr<VideoSurface> CSurfaceRender::FreeSurfaceLocked() {
+  // Only this thread hands out new references (under the mutex), so a count
+  // that shows nobody else holding a surface stays true while we convert.
+  auto unused = [this](const std::shared_ptr<VideoSurface>& s, long ours) {
+    return s.use_count() == 1 + ours + (s == latest_ ? 1 : 0);
+  };
+  for (const auto& s : pool_)
+    if (s != latest_ && unused(s, 0)) return s;
+  if (pool_.size() < kMaxSurfaces) {
+    std::shared_ptr<VideoSurface> s = VideoSurface::Create(format_, width_, height_);
+    if (s) {
+      pool_.push_back(s);
+      return s;
+    }
+  }
+  if (latest_ && unused(latest_, 0)) return latest_;
+  // Everything is waiting or shown: the oldest waiting picture makes room.
+  while (!ready_.empty()) {
+    std::shared_ptr<VideoSurface> s = std::move(ready_.front().surface);
+    ready_.pop_front();
+    ++dropped_;
+    if (unused(s, 1)) return s;
+  }
+  return nullptr;
 }
 
 int CSurfaceRender::Draw(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v,
                          int chroma_stride, int display_mode) {
   if (!opened_) return -1;
-  std::shared_ptr<VideoSurface> s = Surface();
-  if (!s) return -9;
+  std::shared_ptr<VideoSurface> s;
+  {
+    std::lock_guard<std::mutex> lock(surface_mutex_);
+    if (pool_.empty()) return -9;
+    s = FreeSurfaceLocked();
+    if (!s) {
+      ++dropped_;  // every surface is on screen somewhere: skip this picture
+      return 0;
+    }
+  }
   {
     VideoSurfaceLock locked(*s);
     const YuvSource src{y, u, v, luma_stride, chroma_stride, s->Width(), s->Height()};
     if (!ConvertFast(src, format_, locked.bits(), locked.pitch())) return -3;
   }
-  PictureReady();
+  {
+    std::lock_guard<std::mutex> lock(surface_mutex_);
+    latest_ = s;
+    ready_.push_back({std::move(s), ++converted_});
+  }
+  PictureReady(true);
   return 0;
 }

@@ -1,16 +1,27 @@
 // CSurfaceRender: a renderer that converts each picture into an offscreen
 // VideoSurface with ConvertFast, the only copy of the decoder's planes. What
-// happens to the surface afterwards (a presenter shows it, a test reads it)
-// is the subclass's: PictureReady is called after every conversion and every
-// zoom change.
+// happens to the pictures afterwards (a presenter shows them, a test reads
+// them) is the subclass's: PictureReady is called after every conversion and
+// every zoom change.
+//
+// Converted pictures wait in order until someone takes them (TakeReady), so
+// a reader that is briefly late still gets every picture. The renderer owns a
+// small pool of surfaces: a surface is reused only when nobody else holds it
+// (the reader lets go of a picture by dropping its pointer). When all of them
+// are waiting or shown, the oldest waiting picture is dropped: a reader that
+// falls far behind sees the newest pictures, not an ever longer delay.
 //
 // Threads: OpenSurfaces, Draw and CloseSurfaces run on the delivering thread;
-// Surface() may be called from any thread (the presenter's). surface_mutex_
-// guards only the pointer; the pixels are guarded by the surface's own lock.
+// Surface, TakeReady and HasReady may be called from any thread (the
+// presenter's). surface_mutex_ guards the pool and the queue; the pixels are
+// guarded by each surface's own lock.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "media/video/video_render_base.h"
 #include "media/video/yuv_convert.h"
@@ -18,31 +29,55 @@
 
 class CSurfaceRender : public CVideoRenderBase {
  public:
+  // One surface shown, up to two waiting: enough to ride out a late paint
+  // pass without holding more than three pictures of memory.
+  static constexpr size_t kMaxSurfaces = 3;
+
+  // A converted picture and its number (1 for the first conversion).
+  struct ReadyPicture {
+    std::shared_ptr<VideoSurface> surface;
+    uint64_t ordinal = 0;
+  };
+
   // `format`: kSurfaceI420, kSurfaceUyvy, kSurfaceRgb565 or kSurfaceRgb32.
   CSurfaceRender(std::shared_ptr<IVideoWindow> window, SurfaceFormat format);
   ~CSurfaceRender() override;
 
-  void Redraw() override { PictureReady(); }
+  void Redraw() override { PictureReady(false); }
   int OpenSurfaces(int width, int height) override;
   int Draw(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v,
            int chroma_stride, int display_mode) override;
   void CloseSurfaces() override;
 
   SurfaceFormat Format() const { return format_; }
-  // The current surface (null before the first picture or after closing).
-  // Holding the pointer keeps the memory alive after the renderer has moved on.
+  // The newest picture (black right after opening; null before opening or
+  // after closing). Holding the pointer keeps the memory alive.
   std::shared_ptr<VideoSurface> Surface() const;
+  // Takes the oldest converted picture nobody has taken yet; false if none.
+  bool TakeReady(ReadyPicture* out);
+  bool HasReady() const;
+  // Pictures converted, and pictures dropped unseen (waiting too long, or
+  // no surface free), since the renderer was made.
+  uint64_t Converted() const;
+  uint64_t Dropped() const;
 
  protected:
-  // A new picture is in the surface, or the zoom changed. Any lock of the
+  // A new picture is ready (`fresh`), or the zoom changed. Any lock of the
   // base is released when this runs.
-  virtual void PictureReady() {}
-  // The surface is about to be dropped; after this returns nobody may be
-  // told to show it any more.
+  virtual void PictureReady(bool fresh) {}
+  // The surfaces are about to be dropped; after this returns nobody may be
+  // told to show them any more.
   virtual void SurfaceClosing() {}
 
  private:
+  // A surface to convert into, or null (surface_mutex_ held).
+  std::shared_ptr<VideoSurface> FreeSurfaceLocked();
+
   const SurfaceFormat format_;
   mutable std::mutex surface_mutex_;
-  std::shared_ptr<VideoSurface> surface_;  // guarded by surface_mutex_
+  int width_ = 0, height_ = 0;                        // guarded by surface_mutex_
+  std::vector<std::shared_ptr<VideoSurface>> pool_;   // guarded by surface_mutex_
+  std::deque<ReadyPicture> ready_;                    // guarded by surface_mutex_
+  std::shared_ptr<VideoSurface> latest_;              // guarded by surface_mutex_
+  uint64_t converted_ = 0, dropped_ = 0;              // guarded by surface_mutex_
 };

@@ -27,8 +27,8 @@ void CreateQtVideoPresenter() {
 
 QtVideoPresenter* QtVideoPresenter::Instance() { return g_presenter.load(); }
 
-void QtVideoPresenter::MarkPending(CQtVideoRender* renderer) {
-  ++marked_;
+void QtVideoPresenter::MarkPending(CQtVideoRender* renderer, bool fresh) {
+  if (fresh) ++marked_;
   {
     std::lock_guard<std::mutex> lock(lock_);
     pending_.insert(renderer);
@@ -42,6 +42,15 @@ void QtVideoPresenter::Forget(CQtVideoRender* renderer) {
   pending_.erase(renderer);
 }
 
+void QtVideoPresenter::WidgetPainted() {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (pending_.empty()) return;
+  }
+  if (!wake_posted_.exchange(true))
+    QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+}
+
 void QtVideoPresenter::Flush() {
   // Cleared first: a mark arriving from here on posts a new flush.
   wake_posted_ = false;
@@ -53,17 +62,33 @@ void QtVideoPresenter::Flush() {
   {
     std::lock_guard<std::mutex> lock(lock_);
     handoffs.reserve(pending_.size());
-    // Every renderer in the set is alive: each leaves it before it is destroyed.
-    for (CQtVideoRender* r : pending_)
-      handoffs.push_back({r->QtWindow(), {r->Surface(), r->Geometry(), r->Converted()}});
-    pending_.clear();
+    // Every renderer in the set is alive: each leaves it before it is
+    // destroyed. Alive is cleared by the widget's destructor, on this thread.
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      CQtVideoRender* r = *it;
+      const std::shared_ptr<QtVideoWindow>& window = r->QtWindow();
+      if (!window->IsAlive()) {
+        it = pending_.erase(it);
+        continue;
+      }
+      // Its last picture is not on screen yet: its paint asks again.
+      if (window->Widget()->AwaitingPaint()) {
+        ++it;
+        continue;
+      }
+      CSurfaceRender::ReadyPicture ready;
+      if (r->TakeReady(&ready))
+        handoffs.push_back({window, {std::move(ready.surface), r->Geometry(), ready.ordinal, true}});
+      else  // a zoom or a redraw: the newest picture with the renderer's rectangles
+        handoffs.push_back({window, {r->Surface(), r->Geometry(), r->Converted(), false}});
+      it = r->HasReady() ? std::next(it) : pending_.erase(it);
+    }
   }
   ++flushes_;
   for (Handoff& h : handoffs) {
-    // Alive is cleared by the widget's destructor, on this thread.
-    if (!h.window->IsAlive() || !h.picture.surface) continue;
+    if (!h.picture.surface) continue;
+    if (h.picture.fresh) ++handed_;
     h.window->Widget()->ShowPicture(std::move(h.picture));
-    ++handed_;
   }
   const int64_t now = NowMs();
   if (now - last_count_log_ms_ >= kCountLogIntervalMs) {

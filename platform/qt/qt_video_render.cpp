@@ -21,9 +21,8 @@ void CQtVideoRender::ClearWindow() {
   qt_window_->PostToWidget([](VideoWidget* w) { w->ClearPicture(); });
 }
 
-void CQtVideoRender::PictureReady() {
-  ++converted_;
-  QtVideoPresenter::Instance()->MarkPending(this);
+void CQtVideoRender::PictureReady(bool fresh) {
+  QtVideoPresenter::Instance()->MarkPending(this, fresh);
 }
 
 void CQtVideoRender::SurfaceClosing() { QtVideoPresenter::Instance()->Forget(this); }

@@ -1,11 +1,9 @@
 // CQtVideoRender: the renderer of one VideoWidget. Draw converts the picture
-// into its surface (CSurfaceRender, ConvertFast: the only copy of the
-// decoder's planes) and marks itself pending with the presenter, which hands
-// the surface to the widget on the GUI thread.
+// into a surface of its pool (CSurfaceRender, ConvertFast: the only copy of
+// the decoder's planes) and marks itself pending with the presenter, which
+// hands the pictures to the widget on the GUI thread, one per paint pass.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 
 #include "media/render/surface_render.h"
@@ -21,17 +19,13 @@ class CQtVideoRender : public CSurfaceRender {
 
   void ClearWindow() override;
   const std::shared_ptr<QtVideoWindow>& QtWindow() const { return qt_window_; }
-  // Pictures converted so far: the presenter hands it with the surface, so a
-  // paint can be traced back to the frame it shows.
-  uint64_t Converted() const { return converted_.load(); }
 
  protected:
-  void PictureReady() override;
+  void PictureReady(bool fresh) override;
   void SurfaceClosing() override;
 
  private:
   const std::shared_ptr<QtVideoWindow> qt_window_;
-  std::atomic<uint64_t> converted_{0};
 };
 
 // The renderer factory of the Qt windows (registered by InstallQtVideo).

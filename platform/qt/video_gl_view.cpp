@@ -2,6 +2,10 @@
 
 #include <QPainter>
 
+#include <utility>
+
+#include "platform/qt/qt_video_presenter.h"
+
 namespace {
 
 const char* kVertexShader = R"(
@@ -115,6 +119,8 @@ void VideoGlView::DrawQuad(const VideoRect& dest, const VideoRect& src, int pic_
 }
 
 void VideoGlView::paintGL() {
+  // This pass uses up a new picture: the presenter may hand the next one.
+  if (std::exchange(picture_.fresh, false)) QtVideoPresenter::Instance()->WidgetPainted();
   const qreal dpr = devicePixelRatioF();
   glViewport(0, 0, static_cast<int>(width() * dpr), static_cast<int>(height() * dpr));
   glClearColor(0, 0, 0, 1);

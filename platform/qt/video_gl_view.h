@@ -19,6 +19,7 @@ class VideoGlView : public QOpenGLWidget, protected QOpenGLFunctions {
   ~VideoGlView() override;
 
   void ShowPicture(PresentedPicture picture);
+  bool AwaitingPaint() const { return picture_.fresh; }
 
  protected:
   void initializeGL() override;

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 #include "app/log.h"
 #include "platform/qt/qt_av_event_target.h"
 #include "platform/qt/qt_video.h"
+#include "platform/qt/qt_video_presenter.h"
 #include "platform/qt/qt_video_window.h"
 #include "platform/qt/video_gl_view.h"
 
@@ -59,13 +61,16 @@ void VideoWidget::ShowPicture(PresentedPicture picture) {
     return;
   }
   picture_ = std::move(picture);
-  fresh_ = picture_.surface != nullptr;
+  picture_.fresh = picture_.fresh && picture_.surface != nullptr;
   update();
+}
+
+bool VideoWidget::AwaitingPaint() const {
+  return gl_view_ ? gl_view_->AwaitingPaint() : picture_.fresh;
 }
 
 void VideoWidget::ClearPicture() {
   picture_ = {};
-  fresh_ = false;
   first_painted_ = false;
   if (gl_view_) gl_view_->ShowPicture({});
   update();
@@ -132,18 +137,32 @@ void VideoWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void VideoWidget::paintEvent(QPaintEvent*) {
-  if (gl_view_ && !picture_.surface) return;  // the child covers the widget
-  PaintRaster();
+  // A paint pass that reaches the widget uses up a new picture, drawn or not
+  // (a widget without size cannot draw it), so the next one may come.
+  const bool fresh = std::exchange(picture_.fresh, false);
+  const bool drawn = gl_view_ && !picture_.surface ? false  // the child covers the widget
+                                                   : PaintRaster();
+  if (!fresh) return;
+  QtVideoPresenter::Instance()->WidgetPainted();
+  if (!drawn) return;
+  ++g_new_pictures_painted;
+  // With [env] dbg set: when each picture was painted (benchmarks pair it
+  // with the camera's send time of the same frame).
+  LogPrint(LOG_DETAIL, nullptr, "VideoWidget::paintEvent", "picture %llu of %p painted at %lld us\n",
+           static_cast<unsigned long long>(picture_.ordinal), static_cast<void*>(this),
+           static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count()));
 }
 
-void VideoWidget::PaintRaster() {
+bool VideoWidget::PaintRaster() {
   QPainter p(this);
   const PresentedPicture& pic = picture_;
   const VideoGeometry& g = pic.geometry;
   if (!pic.surface || pic.surface->Format() != kVideoSurfaceRgb32 || g.dest.Empty() ||
       g.src.Empty()) {
     p.fillRect(rect(), Qt::black);
-    return;
+    return false;
   }
   const QRect dest = ToQRect(g.dest);
   // Black around the picture (the bars of a kept aspect ratio).
@@ -154,7 +173,7 @@ void VideoWidget::PaintRaster() {
   VideoRect src = g.src;
   src.right = std::min(src.right, s.Width());
   src.bottom = std::min(src.bottom, s.Height());
-  if (src.Empty()) return;
+  if (src.Empty()) return false;
   {
     VideoSurfaceLock locked(s);
     if (src.Width() == dest.width() && src.Height() == dest.height()) {
@@ -178,21 +197,11 @@ void VideoWidget::PaintRaster() {
     p.drawRect(ToQRect(g.zoom_frame).adjusted(0, 0, -1, -1));
   }
   ++paints_;
-  if (fresh_) {
-    fresh_ = false;
-    ++g_new_pictures_painted;
-    // With [env] dbg set: when each picture was painted (benchmarks pair it
-    // with the camera's send time of the same frame).
-    LogPrint(LOG_DETAIL, nullptr, "VideoWidget::PaintRaster", "picture %llu of %p painted at %lld us\n",
-             static_cast<unsigned long long>(pic.ordinal), static_cast<void*>(this),
-             static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count()));
-  }
   if (!first_painted_) {
     // The moment a session's first picture reaches the screen (benchmarks time it).
     first_painted_ = true;
     LogPrint(LOG_MILESTONE, stdout, "VideoWidget::PaintRaster", "first picture painted (%dx%d)\n",
              s.Width(), s.Height());
   }
+  return true;
 }

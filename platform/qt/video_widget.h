@@ -25,6 +25,7 @@ struct PresentedPicture {
   std::shared_ptr<VideoSurface> surface;
   VideoGeometry geometry;
   uint64_t ordinal = 0;  // the renderer's count of converted pictures when handed
+  bool fresh = false;    // a new picture (not a redraw of one already handed)
 };
 
 class VideoWidget : public QWidget {
@@ -42,6 +43,8 @@ class VideoWidget : public QWidget {
   // --- presenter side (GUI thread) ---
   void ShowPicture(PresentedPicture picture);
   void ClearPicture();
+  // A new picture was handed and no paint pass has drawn it yet.
+  bool AwaitingPaint() const;
   void NotifyPictureDrawn(CVideoRenderBase* renderer);
 
   // Pictures painted so far (paint passes that drew a surface).
@@ -72,7 +75,7 @@ class VideoWidget : public QWidget {
 
  private:
   void UpdateGeometry();
-  void PaintRaster();
+  bool PaintRaster();  // false when no picture was drawn
 
   std::shared_ptr<QtVideoWindow> window_;
   VideoGlView* gl_view_ = nullptr;  // a child on the OpenGL path
@@ -81,6 +84,5 @@ class VideoWidget : public QWidget {
   QImage navigator_;  // the navigator-sized picture
   uint64_t paints_ = 0;
   uint64_t drawn_notes_ = 0;
-  bool fresh_ = false;          // picture_ is new since the last paint pass
   bool first_painted_ = false;  // a picture was painted since creation or ClearPicture
 };

@@ -64,7 +64,7 @@ TEST(QtPresenterTest, OffscreenPlatformDrawsOnTheRasterPath) {
   EXPECT_FALSE(IsSoftwareGlRenderer("Mesa Intel(R) UHD Graphics 620"));
 }
 
-TEST(QtPresenterTest, PendingPicturesCoalesceIntoOneHandoffOfTheLastPicture) {
+TEST(QtPresenterTest, LatePaintsGetEveryPictureInOrderUpToThePoolThenTheNewest) {
   ASSERT_FALSE(Stream().empty());
   VideoWidget widget;
   widget.resize(176, 144);
@@ -76,12 +76,27 @@ TEST(QtPresenterTest, PendingPicturesCoalesceIntoOneHandoffOfTheLastPicture) {
   CVideoDecDDraw dec(widget.Handle());
   ASSERT_EQ(dec.RendererCount(), 1);
   auto* presenter = QtVideoPresenter::Instance();
-  const uint64_t flushes = presenter->Flushes(), handed = presenter->PicturesHanded();
-  DecodeOnWorker(&dec, Stream().size());  // six pictures, the GUI thread busy elsewhere
-  QApplication::processEvents();
-  EXPECT_EQ(presenter->Flushes() - flushes, 1u);
-  EXPECT_EQ(presenter->PicturesHanded() - handed, 1u);
-  EXPECT_EQ(drawn_signals, static_cast<int>(Stream().size()));  // one notification per picture
+  const uint64_t marked = presenter->PicturesMarked(), handed = presenter->PicturesHanded();
+  const uint64_t painted = VideoWidget::NewPicturesPainted();
+  auto pump = [] {
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  };
+
+  // Two pictures while the GUI thread is busy: both are painted, in turn.
+  DecodeOnWorker(&dec, 2);
+  pump();
+  EXPECT_EQ(presenter->PicturesMarked() - marked, 2u);
+  EXPECT_EQ(presenter->PicturesHanded() - handed, 2u);
+  EXPECT_EQ(VideoWidget::NewPicturesPainted() - painted, 2u);
+
+  // The whole stream again with the GUI thread away: the widget holds one
+  // picture, so two wait and the older ones make room; the newest are painted.
+  DecodeOnWorker(&dec, Stream().size());
+  pump();
+  EXPECT_EQ(presenter->PicturesMarked() - marked, 2u + Stream().size());
+  EXPECT_EQ(presenter->PicturesHanded() - handed, 4u);
+  EXPECT_EQ(VideoWidget::NewPicturesPainted() - painted, 4u);
+  EXPECT_EQ(drawn_signals, static_cast<int>(2 + Stream().size()));  // one notification per picture
 
   // The widget shows the last picture, 1:1, exactly as the reference conversion.
   const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -23,7 +23,7 @@ class CountingSurfaceRender : public CSurfaceRender {
   int pictures = 0;
 
  protected:
-  void PictureReady() override { ++pictures; }
+  void PictureReady(bool) override { ++pictures; }
 };
 
 // Fake windows whose renderers draw RGB32 surfaces. The factory knows the

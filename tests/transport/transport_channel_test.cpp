@@ -215,6 +215,35 @@ TEST_F(ChannelTest, CloseWakesCallsBlockedOnTheSession) {
   EXPECT_LT(MsSince(start), 2000.0);
 }
 
+TEST_F(ChannelTest, BreakReadWakesOnlyTheWaitingReadsOfItsChannel) {
+  ASSERT_EQ(P2pWrite(dev_, 2, "abc", 3), 3);
+  auto on_two = std::async(std::launch::async, [this] {
+    char buffer[8];
+    int size = 8;
+    const int r = P2pRead(viewer_, 2, buffer, &size, 10000);
+    return std::make_pair(r, std::string(buffer, size));
+  });
+  auto on_three = std::async(std::launch::async, [this] {
+    char buffer[8];
+    int size = 8;
+    return P2pRead(viewer_, 3, buffer, &size, 1500);
+  });
+  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(P2pBreakRead(viewer_, 2), 0);
+  ASSERT_EQ(on_two.wait_for(2s), std::future_status::ready);  // not the 10 s time-out
+  EXPECT_EQ(on_two.get(), std::make_pair(int(P2P_ERROR_TIME_OUT), std::string("abc")));
+  EXPECT_EQ(on_three.get(), P2P_ERROR_TIME_OUT);  // ran its own time
+
+  // A read that starts after the break waits as usual, and gets its data.
+  ASSERT_EQ(P2pWrite(dev_, 2, "defg", 4), 4);
+  char buffer[4];
+  int size = 4;
+  EXPECT_EQ(P2pRead(viewer_, 2, buffer, &size, 2000), 0);
+  EXPECT_EQ(std::string(buffer, 4), "defg");
+  EXPECT_EQ(P2pBreakRead(viewer_, kP2pChannelCount), P2P_ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(P2pBreakRead(12345, 2), P2P_ERROR_INVALID_SESSION_HANDLE);
+}
+
 TEST_F(ChannelTest, IdleSessionStaysAlive) {
   std::this_thread::sleep_for(2500ms);  // longer than the keep-alive (2 s) with no traffic
   EXPECT_EQ(P2pCheck(viewer_, nullptr), 0);

@@ -108,6 +108,28 @@ TEST(VToolbarWidget, LeavingTheWindowEndsTheHover) {
   EXPECT_EQ(bar.ShownLook(0), kLookNormal);
 }
 
+TEST(VToolbarWidget, PressPassedOnByAChildClicksOnlyWhatIsUnderIt) {
+  // The cursor jumps from button 0 into a child that does not use presses
+  // (the window never sees a move in between); the child's press reaches
+  // the window away from every button and must click nothing.
+  TestBar bar;
+  QWidget child(&bar);
+  child.setGeometry(160, 0, 40, 60);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  Hover(bar, 0);
+  ASSERT_EQ(bar.tracker().current(), 0);
+  QTest::mouseClick(&child, Qt::LeftButton, {}, QPoint(20, 30));
+  EXPECT_TRUE(bar.events.empty());
+  EXPECT_EQ(bar.ShownLook(0), kLookNormal);
+
+  // Straight from button 0 to a press on button 1: button 1 is clicked.
+  Hover(bar, 0);
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, TestBar::Middle(1));
+  ASSERT_EQ(bar.events.size(), 1u);
+  EXPECT_EQ(bar.events[0], std::make_pair(1, kEventClicked));
+}
+
 TEST(VToolbarWidget, TooltipAppearsAfterTheDelayAndGoesOnPress) {
   TestBar bar;
   bar.EnableToolTips(true);
