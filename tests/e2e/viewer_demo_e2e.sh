@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zorvix --demo on a private Xvfb display, with fresh configuration and data
 # folders: open a camera, then four in 2x2, a dual-lens camera's PiP, a
-# snapshot and a five-second recording, then close the window.
+# snapshot and a five-second recording, full screen and back, 1x1 again,
+# then close the window.
 #   viewer_demo_e2e.sh path/to/zorvix [keep-dir]
 set -u
 ZORVIX=${1:?zorvix binary}
@@ -102,7 +103,27 @@ else
   fail "no recording"
 fi
 
-# 5. Closing the window ends the process within a few seconds.
+# 5. F11: the selected tile fills the screen with its moving picture; Escape
+#    brings the window back.
+xdotool key F11
+sleep 2
+shot full_a; sleep 1; shot full_b
+[ "$(changed full_a full_b 1280x800+0+0)" -gt 1000 ] || fail "the full-screen tile does not move"
+case "$(pixel full_a 600 16)" in srgb\(20,21,24\)|rgb\(20,21,24\)) fail "full screen still shows the title bar";; esac
+awk "BEGIN{exit !($(spread full_a 1280x700+0+50) > 0.05)}" || fail "the full-screen tile is flat"
+xdotool key Escape
+sleep 1
+shot back
+case "$(pixel back 600 16)" in srgb\(20,21,24\)|rgb\(20,21,24\)) ;; *) fail "no title bar after Escape";; esac
+
+# 6. Back to 1x1: the other tiles' streams stop and the window keeps
+#    answering (the split button shows its new state at once).
+click 316 764
+sleep 1
+shot one_again
+[ "$(changed back one_again 40x40+298+746)" -gt 50 ] || fail "the split button did not change"
+
+# 7. Closing the window ends the process within a few seconds.
 click 1257 16
 for _ in $(seq 1 50); do kill -0 $VIEWER_PID 2>/dev/null || break; sleep 0.1; done
 if kill -0 $VIEWER_PID 2>/dev/null; then
