@@ -106,7 +106,13 @@ TEST_F(ChannelTest, UndrainedChannelNeitherStallsOthersNorGrows) {
   ASSERT_EQ(ReadAll(viewer_, 3, got.data(), static_cast<int>(got.size()), 10000), 0);
   EXPECT_TRUE(got == flood);
   EXPECT_EQ(flooder.get(), static_cast<int>(kFlood));
-  ASSERT_EQ(P2pCheckBuffer(dev_, 3, &queued, &unread), 0);
+  // The sender's count drops once its writer thread has finished the last
+  // socket write, which may be a moment after the bytes arrived.
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(P2pCheckBuffer(dev_, 3, &queued, &unread), 0);
+    if (queued == 0) break;
+    std::this_thread::sleep_for(20ms);
+  }
   EXPECT_EQ(queued, 0u);
 }
 
