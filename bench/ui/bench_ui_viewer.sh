@@ -248,11 +248,12 @@ for m in re.finditer(r"picture (\d+) of (\S+) painted at (\d+) us", open(viewer_
     painted.setdefault(m.group(2), []).append((int(m.group(1)), int(m.group(3))))
 sessions = sorted(sent, key=lambda k: min(sent[k].values()))
 widgets = sorted(painted, key=lambda k: painted[k][0][1])
-g2g = []
+g2g, g2g_spans = [], []
 for s_id, w in zip(sessions, widgets):
     for n, t in painted[w]:
         if u0 <= t <= u1 and n in sent[s_id]:
             g2g.append((t - sent[s_id][n]) / 1000.0)
+            g2g_spans.append((g2g[-1], sent[s_id][n], t))
 g2g.sort()
 pct = lambda p: g2g[min(len(g2g) - 1, int(p / 100.0 * len(g2g)))]
 wall = (t1 - t0) / 1000.0
@@ -314,6 +315,14 @@ if g2g:
     row("glass-to-glass p50", f"{p50:.1f} ms", "< 60 ms", p50 < 60)
     row("glass-to-glass p99", f"{p99:.1f} ms", "< 120 ms", p99 < 120)
     row(f"  pictures paired / min / max", f"{len(g2g)} / {g2g[0]:.0f} / {g2g[-1]:.0f} ms", "", None)
+    # The same without the frames on their way while the machine stood
+    # still, or within a second after (those wait for the machine, not the
+    # viewer).
+    calm = sorted(d for d, s_us, p_us in g2g_spans
+                  if not any(s_us - 1_000_000 <= end <= p_us + late * 1000 for end, late in stalls))
+    if calm:
+        q = lambda p: calm[min(len(calm) - 1, int(p / 100.0 * len(calm)))]
+        row("  p50 / p99 away from the machine's stalls", f"{q(50):.1f} / {q(99):.1f} ms", "", None)
 else:
     row("glass-to-glass", "no pairs", "< 60 / 120 ms", False)
 EOF

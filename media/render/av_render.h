@@ -13,7 +13,9 @@
 //   (snapshot_lock_) guards the pending snapshot path and is taken inside A;
 //   sound_lock_ guards the sound player pointer. The recorder's mutex is taken
 //   before any of them and released before them.
-// - Events are posted; the delivering thread never waits for the UI.
+// - Events are posted; the delivering thread never waits for the UI, except
+//   that a conversion waits up to 40 ms for a window that is behind in
+//   taking its pictures (CSurfaceRender) rather than drop one.
 #pragma once
 
 #include <atomic>

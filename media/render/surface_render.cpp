@@ -1,5 +1,7 @@
 #include "media/render/surface_render.h"
 
+#include <thread>
+
 CSurfaceRender::CSurfaceRender(std::shared_ptr<IVideoWindow> window, SurfaceFormat format)
     : CVideoRenderBase(std::move(window), false), format_(format) {}
 
@@ -22,6 +24,7 @@ bool CSurfaceRender::TakeReady(ReadyPicture* out) {
   if (ready_.empty()) return false;
   *out = std::move(ready_.front());
   ready_.pop_front();
+  last_take_ = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -64,11 +67,8 @@ void CSurfaceRender::CloseSurfaces() {
 std::shared_ptr<VideoSurface> CSurfaceRender::FreeSurfaceLocked() {
   // Only this thread hands out new references (under the mutex), so a count
   // that shows nobody else holding a surface stays true while we convert.
-  auto unused = [this](const std::shared_ptr<VideoSurface>& s, long ours) {
-    return s.use_count() == 1 + ours + (s == latest_ ? 1 : 0);
-  };
   for (const auto& s : pool_)
-    if (s != latest_ && unused(s, 0)) return s;
+    if (s != latest_ && s.use_count() == 1) return s;
   if (pool_.size() < kMaxSurfaces) {
     std::shared_ptr<VideoSurface> s = VideoSurface::Create(format_, width_, height_);
     if (s) {
@@ -76,30 +76,46 @@ std::shared_ptr<VideoSurface> CSurfaceRender::FreeSurfaceLocked() {
       return s;
     }
   }
-  if (latest_ && unused(latest_, 0)) return latest_;
-  // Everything is waiting or shown: the oldest waiting picture makes room.
+  if (latest_ && latest_.use_count() == 2) return latest_;  // the pool's and latest_
+  return nullptr;
+}
+
+std::shared_ptr<VideoSurface> CSurfaceRender::DropOldestLocked() {
   while (!ready_.empty()) {
     std::shared_ptr<VideoSurface> s = std::move(ready_.front().surface);
     ready_.pop_front();
     ++dropped_;
-    if (unused(s, 1)) return s;
+    if (s.use_count() == 2 + (s == latest_ ? 1 : 0)) return s;  // the pool's and ours
   }
   return nullptr;
+}
+
+std::shared_ptr<VideoSurface> CSurfaceRender::SurfaceForNextPicture() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point give_up = Clock::now() + kReaderWait;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(surface_mutex_);
+      if (pool_.empty()) return nullptr;
+      if (std::shared_ptr<VideoSurface> s = FreeSurfaceLocked()) return s;
+      const Clock::time_point now = Clock::now();
+      if (now >= give_up || now - last_take_ > kReaderActive) {
+        std::shared_ptr<VideoSurface> s = DropOldestLocked();
+        if (!s) ++dropped_;  // every surface is on screen somewhere: skip this picture
+        return s;
+      }
+    }
+    // The reader frees a surface when it moves on to the next picture.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 int CSurfaceRender::Draw(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v,
                          int chroma_stride, int display_mode) {
   if (!opened_) return -1;
-  std::shared_ptr<VideoSurface> s;
-  {
-    std::lock_guard<std::mutex> lock(surface_mutex_);
-    if (pool_.empty()) return -9;
-    s = FreeSurfaceLocked();
-    if (!s) {
-      ++dropped_;  // every surface is on screen somewhere: skip this picture
-      return 0;
-    }
-  }
+  if (!Surface()) return -9;
+  std::shared_ptr<VideoSurface> s = SurfaceForNextPicture();
+  if (!s) return 0;  // dropped
   {
     VideoSurfaceLock locked(*s);
     const YuvSource src{y, u, v, luma_stride, chroma_stride, s->Width(), s->Height()};

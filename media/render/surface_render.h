@@ -8,8 +8,12 @@
 // a reader that is briefly late still gets every picture. The renderer owns a
 // small pool of surfaces: a surface is reused only when nobody else holds it
 // (the reader lets go of a picture by dropping its pointer). When all of them
-// are waiting or shown, the oldest waiting picture is dropped: a reader that
-// falls far behind sees the newest pictures, not an ever longer delay.
+// are waiting or shown and the reader has been taking pictures lately, the
+// converting thread waits a little for it (a burst of frames after a short
+// stall costs milliseconds, not pictures); after that, or for a reader that
+// is not taking any (a hidden window), the oldest waiting picture is
+// dropped: a reader that falls far behind sees the newest pictures, not an
+// ever longer delay.
 //
 // Threads: OpenSurfaces, Draw and CloseSurfaces run on the delivering thread;
 // Surface, TakeReady and HasReady may be called from any thread (the
@@ -17,6 +21,7 @@
 // guarded by each surface's own lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -32,6 +37,10 @@ class CSurfaceRender : public CVideoRenderBase {
   // One surface shown, up to two waiting: enough to ride out a late paint
   // pass without holding more than three pictures of memory.
   static constexpr size_t kMaxSurfaces = 3;
+  // How long a conversion waits for a busy reader before dropping, and how
+  // recently the reader must have taken a picture to be waited for.
+  static constexpr std::chrono::milliseconds kReaderWait{40};
+  static constexpr std::chrono::milliseconds kReaderActive{250};
 
   // A converted picture and its number (1 for the first conversion).
   struct ReadyPicture {
@@ -70,8 +79,14 @@ class CSurfaceRender : public CVideoRenderBase {
   virtual void SurfaceClosing() {}
 
  private:
-  // A surface to convert into, or null (surface_mutex_ held).
+  // A surface nobody holds, growing the pool if it may; null when every one
+  // is busy (surface_mutex_ held).
   std::shared_ptr<VideoSurface> FreeSurfaceLocked();
+  // The oldest waiting picture's surface, that picture dropped (held).
+  std::shared_ptr<VideoSurface> DropOldestLocked();
+  // A surface to convert into: free, or after waiting for an active reader,
+  // or taken from the oldest waiting picture. Null: drop this picture.
+  std::shared_ptr<VideoSurface> SurfaceForNextPicture();
 
   const SurfaceFormat format_;
   mutable std::mutex surface_mutex_;
@@ -80,4 +95,5 @@ class CSurfaceRender : public CVideoRenderBase {
   std::deque<ReadyPicture> ready_;                    // guarded by surface_mutex_
   std::shared_ptr<VideoSurface> latest_;              // guarded by surface_mutex_
   uint64_t converted_ = 0, dropped_ = 0;              // guarded by surface_mutex_
+  std::chrono::steady_clock::time_point last_take_;   // guarded by surface_mutex_
 };
