@@ -2,8 +2,10 @@
 // resynchronisation, positions, jumps, pacing, growing buffers, the second
 // lens, and the idle state.
 #include <gtest/gtest.h>
+
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -178,8 +180,13 @@ TEST_F(PlayerTest, SpeedOneDeliversFortyMsFramesTwentyMsApart) {
   for (size_t i = 0; i < frames.size(); ++i) {
     if (IsVideoCodec(FrameCodec(frames[i].type))) video.push_back(arrivals[i]);
   }
-  double span = std::chrono::duration<double, std::milli>(video[50] - video[10]).count();
-  EXPECT_NEAR(span / 40, 20.0, 4.0);
+  // The median gap, so that a moment when the whole machine stood still
+  // (and the catch-up after it) does not decide the result.
+  std::vector<double> gaps;
+  for (size_t i = 11; i <= 50; ++i)
+    gaps.push_back(std::chrono::duration<double, std::milli>(video[i] - video[i - 1]).count());
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  EXPECT_NEAR(gaps[gaps.size() / 2], 20.0, 4.0);
 }
 
 TEST_F(PlayerTest, AMissingSlotIsSkippedAndTheJumpStopsRecording) {

@@ -187,7 +187,7 @@ TEST(MediaChannel, AStopDuringAPayloadEndsTheThreadWithoutThePartialFrame) {
   std::this_thread::sleep_for(100ms);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(StopLiveVideo(s, 0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // one 500 ms read, with slack
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // woken, not left to its 500 ms read
   EXPECT_EQ(got.frames(), 0u);
   EXPECT_TRUE(got.Errors().empty());
   std::string log = DevmediaWorld::ReadLog();
