@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/local_time.h"
 #include "device/wire.h"
 
 DeviceTime DeviceTimeFromSeconds(int64_t seconds) {
@@ -22,18 +23,9 @@ DeviceTime DeviceTimeFromSeconds(int64_t seconds) {
 }
 
 int64_t SecondsFromDeviceTime(const DeviceTime& dt) {
-  struct tm lt;
-  memset(&lt, 0, sizeof lt);
-  lt.tm_year = dt.year - 1900;
-  lt.tm_mon = dt.month - 1;
-  lt.tm_mday = dt.day;
-  lt.tm_hour = dt.hour;
-  lt.tm_min = dt.minute;
-  lt.tm_sec = dt.second;
-  // Let the C library tell whether daylight saving applies on that date: a
-  // flag fixed for the whole year would put winter times off by an hour.
-  lt.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&lt));
+  int64_t seconds = -1;
+  LocalTimeToSeconds(dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second, &seconds);
+  return seconds;
 }
 
 void PutDeviceTime(uint8_t* p, const DeviceTime& dt) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/config.h"
+#include "app/local_time.h"
 
 std::string CliExplain(int rc) {
   switch (rc) {
@@ -69,23 +70,9 @@ int CliResolveDevice(const CliOptions& o, CQuarnServer* qs, const std::string& k
 
 namespace {
 
-// mktime of the fields, refusing dates it had to normalise (2024-02-30).
+// The fields as local time, refusing dates that do not exist (2024-02-30).
 bool LocalToSeconds(int y, int mo, int d, int h, int mi, int s, int64_t* out) {
-  struct tm lt {};
-  lt.tm_year = y - 1900;
-  lt.tm_mon = mo - 1;
-  lt.tm_mday = d;
-  lt.tm_hour = h;
-  lt.tm_min = mi;
-  lt.tm_sec = s;
-  lt.tm_isdst = -1;
-  time_t t = mktime(&lt);
-  if (t == static_cast<time_t>(-1) || lt.tm_year != y - 1900 || lt.tm_mon != mo - 1 ||
-      lt.tm_mday != d || lt.tm_min != mi || lt.tm_sec != s) {
-    return false;
-  }
-  *out = static_cast<int64_t>(t);
-  return true;
+  return LocalTimeToSeconds(y, mo, d, h, mi, s, out, /*exact=*/true);
 }
 
 }  // namespace

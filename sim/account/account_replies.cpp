@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/local_time.h"
+
 namespace {
 
 std::string PrintUnformatted(cJSON* json) {
@@ -109,20 +111,13 @@ cJSON* RecordListData(const ScenarioDevice& device, int64_t from, int64_t to,
 }
 
 bool ParseLocalTimeText(const std::string& text, int64_t* out) {
-  struct tm lt {};
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char tail = 0;
-  if (sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &lt.tm_year, &lt.tm_mon, &lt.tm_mday,
-             &lt.tm_hour, &lt.tm_min, &lt.tm_sec, &tail) != 6) {
+  if (sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) {
     return false;
   }
-  if (lt.tm_year < 1970 || lt.tm_year > 9999 || lt.tm_mon < 1 || lt.tm_mon > 12) return false;
-  lt.tm_year -= 1900;
-  lt.tm_mon -= 1;
-  lt.tm_isdst = -1;
-  time_t t = mktime(&lt);
-  if (t == static_cast<time_t>(-1)) return false;
-  *out = static_cast<int64_t>(t);
-  return true;
+  if (y < 1970 || y > 9999 || mo < 1 || mo > 12) return false;
+  return LocalTimeToSeconds(y, mo, d, h, mi, s, out);
 }
 
 std::string BodyText(const cJSON* body, const char* key) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/local_time.h"
 #include "app/log.h"
 #include "sim/media/clip.h"
 #include "sim/store/data_writer.h"
@@ -238,16 +239,9 @@ struct ObjectStoreService::Impl {
     }
     const ScenarioDevice* device = scenario.FindDevice(uuid);
     if (!device || device->uuid != uuid) return nullptr;
-    struct tm tm {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = se;
-    tm.tm_isdst = -1;
-    const int64_t slot = static_cast<int64_t>(mktime(&tm));
-    if (slot % kSlotSec != 0) return nullptr;
+    int64_t slot = 0;
+    if (!LocalTimeToSeconds(y, mo, d, h, mi, se, &slot, /*exact=*/true) || slot % kSlotSec != 0)
+      return nullptr;
 
     // The recordings of this bucket that overlap the slot.
     int64_t from = 0, to = 0, record_start = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/local_time.h"
 #include "cloud/oss_cacher.h"
 #include "sim/store/data_writer.h"
 
@@ -18,15 +19,9 @@ DeviceRecord Camera(const char* uuid, const char* des_key) {
 }
 
 int64_t Local(int y, int mo, int d, int h, int mi, int s) {
-  struct tm tm {};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&tm));
+  int64_t t = -1;
+  LocalTimeToSeconds(y, mo, d, h, mi, s, &t);
+  return t;
 }
 
 TEST(OssCacher, ObjectKeysRoundDownToFiveSeconds) {
