@@ -76,6 +76,10 @@ int Session::Start() {
 
 void Session::FailLocked(int code) {
   if (error_ == 0) error_ = code;
+  StopAndWakeAllLocked();
+}
+
+void Session::StopAndWakeAllLocked() {
   stop_ = true;
   stop_flag_ = true;
   for (Channel& c : channels_) {
@@ -452,14 +456,7 @@ void Session::Close() {
   {
     std::lock_guard lock(mu_);
     local_closed_ = true;
-    stop_ = true;
-    stop_flag_ = true;
-    for (Channel& c : channels_) {
-      c.readable.notify_all();
-      c.room.notify_all();
-    }
-    writer_wake_.notify_all();
-    state_changed_.notify_all();
+    StopAndWakeAllLocked();
   }
   shutdown(params_.fd.get(), SHUT_RDWR);
   if (reader_.joinable()) reader_.join();

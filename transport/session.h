@@ -84,6 +84,8 @@ class Session {
   void WriterLoop();
   // Records the first failure and wakes everyone. mu_ held.
   void FailLocked(int code);
+  // Tells both threads to stop and wakes every waiting call. mu_ held.
+  void StopAndWakeAllLocked();
   // Handles one complete frame from the reader. mu_ held. False on a protocol error.
   bool HandleFrameLocked(const FrameHeader& header, const char* payload);
   // Builds the next batch of frames into `out`; true when it ends with the
