@@ -6,7 +6,6 @@
 //
 // Without --scenario the built-in demo world is used (sim/scenarios/demo.json).
 #include <unistd.h>
-#include <signal.h>
 #include <time.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "sim/account/account_service.h"
 #include "sim/camera/camera_service.h"
 #include "sim/store/object_store.h"
@@ -71,13 +71,8 @@ int main(int argc, char** argv) {
   FILE* ready_out = fdopen(dup(STDOUT_FILENO), "w");
   dup2(STDERR_FILENO, STDOUT_FILENO);
 
-  // Block the stop signals before any thread starts, so only sigwait sees them.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  // Before any thread starts, so only the wait below sees the stop signals.
+  BlockStopSignals();
 
   Scenario scenario;
   std::string error;
@@ -112,8 +107,7 @@ int main(int argc, char** argv) {
   cJSON_free(text);
   cJSON_Delete(ready);
 
-  int sig = 0;
-  sigwait(&stop_signals, &sig);
+  WaitForStopSignal();
   stop_all();
   return 0;
 }

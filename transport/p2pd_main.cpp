@@ -3,16 +3,14 @@
 //               [--relay-capacity N] [--wake-timeout MS]
 //   zorvix-p2pd initstr HOST:PORT [HOST:PORT...]
 //   zorvix-p2pd initstr --decode STRING
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <pthread.h>
-
 #include "app/log.h"
+#include "platform/stop_signals.h"
 #include "transport/init_string.h"
 #include "transport/p2p_server.h"
 
@@ -85,12 +83,7 @@ int main(int argc, char** argv) {
     }
   }
   // Block the stop signals before any thread starts, then wait for one.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  BlockStopSignals();
   LogInit(LOG_TO_CONSOLE, nullptr, 0);
   P2pServer server;
   std::string error;
@@ -100,8 +93,7 @@ int main(int argc, char** argv) {
   }
   printf("zorvix-p2pd: listening on %s:%d\n", options.host.c_str(), server.port());
   fflush(stdout);
-  int received = 0;
-  sigwait(&stop_signals, &received);
+  WaitForStopSignal();
   server.Stop();
   return 0;
 }
