@@ -197,16 +197,6 @@ int main(int argc, char** argv) {
     waitpid(xvfb, nullptr, 0);
   }
 
-  double ff_cpu = 0;
-  int rc = RunChild({"ffmpeg", "-loglevel", "error", "-threads", "1", "-i", file, "-pix_fmt",
-                     "bgra", "-f", "null", "-"},
-                    &ff_cpu);
-  const double frames = static_cast<double>(units.size());
-  if (rc == 0)
-    printf("  ffmpeg -threads 1 -pix_fmt bgra -f null:  %6.2f ms CPU per frame, %.3f of a core "
-           "at 25 fps\n",
-           ff_cpu / frames * 1e3, ff_cpu / frames * 25);
-  else
-    printf("  ffmpeg run failed (exit %d)\n", rc);
+  PrintFfmpegReference(file, static_cast<double>(units.size()));
   return 0;
 }

@@ -32,6 +32,19 @@ int RunChild(const std::vector<std::string>& argv, double* cpu_seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void PrintFfmpegReference(const std::string& file, double frames) {
+  double cpu = 0;
+  const int rc = RunChild({"ffmpeg", "-loglevel", "error", "-threads", "1", "-i", file, "-pix_fmt",
+                           "bgra", "-f", "null", "-"},
+                          &cpu);
+  if (rc == 0)
+    printf("  ffmpeg -threads 1 -pix_fmt bgra -f null: %6.2f ms CPU per frame, %.3f of a core "
+           "at 25 fps\n",
+           cpu / frames * 1e3, cpu / frames * 25);
+  else
+    printf("  ffmpeg run failed (exit %d)\n", rc);
+}
+
 std::vector<AccessUnit> SplitAccessUnits(const std::vector<uint8_t>& data) {
   std::vector<AccessUnit> units;
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);

@@ -12,6 +12,11 @@ using AccessUnit = std::vector<uint8_t>;
 // system CPU seconds in `cpu_seconds`. The exit status, or -1.
 int RunChild(const std::vector<std::string>& argv, double* cpu_seconds);
 
+// Decodes `file` with ffmpeg on one thread into BGRA pictures (what a
+// media player would do) and prints its CPU per frame and its share of a
+// core at 25 fps: the reference the viewer's own figures stand beside.
+void PrintFfmpegReference(const std::string& file, double frames);
+
 // The access units of an Annex B H.264 stream, in order (libavcodec's parser).
 std::vector<AccessUnit> SplitAccessUnits(const std::vector<uint8_t>& data);
 

@@ -119,15 +119,6 @@ int main(int argc, char** argv) {
          "(%.2f s wall for %.0f frames each)\n",
          four / 4 / frames * 1e3, four / 4 / frames * 25, wall, frames);
 
-  double ff_cpu = 0;
-  int rc = RunChild({"ffmpeg", "-loglevel", "error", "-threads", "1", "-i", file, "-pix_fmt",
-                     "bgra", "-f", "null", "-"},
-                    &ff_cpu);
-  if (rc == 0)
-    printf("  ffmpeg -threads 1 -pix_fmt bgra -f null: %6.2f ms CPU per frame, %.3f of a core "
-           "at 25 fps\n",
-           ff_cpu / frames * 1e3, ff_cpu / frames * 25);
-  else
-    printf("  ffmpeg run failed (exit %d)\n", rc);
+  PrintFfmpegReference(file, frames);
   return 0;
 }
