@@ -11,6 +11,7 @@
 
 #include "account/curl_library.h"
 #include "app/config.h"
+#include "app/local_time.h"
 #include "app/log.h"
 
 namespace {
@@ -25,17 +26,6 @@ CJsonBody Body(std::initializer_list<std::pair<const char*, std::string>> member
   CJsonBody body(cJSON_CreateObject());
   for (const auto& [key, value] : members) cJSON_AddStringToObject(body.get(), key, value.c_str());
   return body;
-}
-
-// "%4d-%02d-%02d %02d:%02d:%02d" in local time.
-std::string LocalTimeText(int64_t t) {
-  time_t tt = static_cast<time_t>(t);
-  struct tm lt {};
-  localtime_r(&tt, &lt);
-  char text[64];
-  snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1,
-           lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
-  return text;
 }
 
 }  // namespace

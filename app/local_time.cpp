@@ -1,5 +1,6 @@
 #include "app/local_time.h"
 
+#include <cstdio>
 #include <ctime>
 
 bool LocalTimeToSeconds(int year, int month, int day, int hour, int minute, int second,
@@ -20,4 +21,14 @@ bool LocalTimeToSeconds(int year, int month, int day, int hour, int minute, int 
   }
   *out = static_cast<int64_t>(t);
   return true;
+}
+
+std::string LocalTimeText(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm lt {};
+  localtime_r(&t, &lt);
+  char text[64];
+  snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1,
+           lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+  return text;
 }

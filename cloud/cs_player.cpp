@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/local_time.h"
 #include "app/log.h"
 #include "cloud/data_file.h"
 #include "cloud/msg_queue.h"
@@ -28,16 +29,6 @@ int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string LocalTimeText(int64_t t) {
-  time_t tt = static_cast<time_t>(t);
-  struct tm tm {};
-  localtime_r(&tt, &tm);
-  char text[80];
-  snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-           tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return text;
 }
 
 bool IsPlayerAudio(uint32_t media) { return media == CODEC_G711A || (media >= 51 && media <= 59); }
