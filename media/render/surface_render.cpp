@@ -80,6 +80,13 @@ std::shared_ptr<VideoSurface> CSurfaceRender::FreeSurfaceLocked() {
   return nullptr;
 }
 
+void CSurfaceRender::SetReaderPatience(std::chrono::milliseconds wait,
+                                       std::chrono::milliseconds active) {
+  std::lock_guard<std::mutex> lock(surface_mutex_);
+  reader_wait_ = wait;
+  reader_active_ = active;
+}
+
 std::shared_ptr<VideoSurface> CSurfaceRender::DropOldestLocked() {
   while (!ready_.empty()) {
     std::shared_ptr<VideoSurface> s = std::move(ready_.front().surface);
@@ -92,14 +99,18 @@ std::shared_ptr<VideoSurface> CSurfaceRender::DropOldestLocked() {
 
 std::shared_ptr<VideoSurface> CSurfaceRender::SurfaceForNextPicture() {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point give_up = Clock::now() + kReaderWait;
+  Clock::time_point give_up;
+  {
+    std::lock_guard<std::mutex> lock(surface_mutex_);
+    give_up = Clock::now() + reader_wait_;
+  }
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(surface_mutex_);
       if (pool_.empty()) return nullptr;
       if (std::shared_ptr<VideoSurface> s = FreeSurfaceLocked()) return s;
       const Clock::time_point now = Clock::now();
-      if (now >= give_up || now - last_take_ > kReaderActive) {
+      if (now >= give_up || now - last_take_ > reader_active_) {
         std::shared_ptr<VideoSurface> s = DropOldestLocked();
         if (!s) ++dropped_;  // every surface is on screen somewhere: skip this picture
         return s;

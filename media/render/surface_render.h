@@ -69,6 +69,9 @@ class CSurfaceRender : public CVideoRenderBase {
   // no surface free), since the renderer was made.
   uint64_t Converted() const;
   uint64_t Dropped() const;
+  // Replaces kReaderWait and kReaderActive for this renderer (a test that
+  // must not depend on how quickly a loaded machine schedules its reader).
+  void SetReaderPatience(std::chrono::milliseconds wait, std::chrono::milliseconds active);
 
  protected:
   // A new picture is ready (`fresh`), or the zoom changed. Any lock of the
@@ -96,4 +99,6 @@ class CSurfaceRender : public CVideoRenderBase {
   std::shared_ptr<VideoSurface> latest_;              // guarded by surface_mutex_
   uint64_t converted_ = 0, dropped_ = 0;              // guarded by surface_mutex_
   std::chrono::steady_clock::time_point last_take_;   // guarded by surface_mutex_
+  std::chrono::milliseconds reader_wait_ = kReaderWait;      // guarded by surface_mutex_
+  std::chrono::milliseconds reader_active_ = kReaderActive;  // guarded by surface_mutex_
 };

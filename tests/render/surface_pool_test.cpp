@@ -37,6 +37,10 @@ class PoolRender : public CSurfaceRender {
 TEST(SurfacePool, ReaderBehindTheConverterStillGetsEveryPictureInOrder) {
   auto window = std::make_shared<FakeVideoWindow>(VideoRect{0, 0, 64, 48});
   PoolRender render(window, kSurfaceRgb32);
+  // What is tested is the order and that nothing is lost while the reader
+  // keeps up on average; a machine that stops the reader for longer than
+  // the 40 ms a viewer waits would make that a test of the scheduler.
+  render.SetReaderPatience(std::chrono::seconds(10), std::chrono::seconds(10));
   FlatPicture first(16);
   ASSERT_EQ(render.Show(first.pic, kDisplayKeepAspect), 0);
 
