@@ -13,6 +13,7 @@
 #include "device/result_codes.h"
 #include "device/wire.h"
 #include "tests/devmedia/devmedia_world.h"
+#include "transport/flow_policy.h"
 #include "transport/p2p_api.h"
 
 namespace {
@@ -236,7 +237,27 @@ TEST(MediaChannel, TalkbackDropsWhatWouldQueueUp) {
     P2pCheckBuffer(s->session_id, CH_TALK, &w, nullptr);
     return w;
   };
-  // Fill the camera's receive window; the rest waits in our send queue.
+  // Fill the camera's receive window with frames written past the sender,
+  // and wait until the transport has sent all the window takes: from then
+  // on the send queue changes only with what the sender writes, so the
+  // transport's own writer cannot race the counts below.
+  uint8_t header[kFrameHeaderSize];
+  FrameHeader h{};
+  h.codec = WIRE_CODEC_G711A;
+  h.length = static_cast<uint32_t>(frame.size());
+  WriteFrameHeader(h, header);
+  uint64_t written_bytes = 0;
+  while (written_bytes < p2p::kChannelWindowBytes + kTalkMaxQueued / 2) {
+    ASSERT_GE(P2pWrite(s->session_id, CH_TALK, reinterpret_cast<const char*>(header), sizeof header), 0);
+    ASSERT_GE(P2pWrite(s->session_id, CH_TALK, reinterpret_cast<const char*>(frame.data()),
+                       static_cast<int>(frame.size())),
+              0);
+    written_bytes += sizeof header + frame.size();
+  }
+  ASSERT_TRUE(Eventually([&] { return queued() == written_bytes - p2p::kChannelWindowBytes; }))
+      << queued() << " of " << written_bytes;
+
+  // The sender fills the queue further until its check finds too much.
   int call = 0;
   int first_drop = -1;
   std::vector<int> results;
