@@ -164,6 +164,7 @@ TEST(SdPlayback, MarkersAndFramesBecomePositionEvents) {
   EXPECT_EQ(extra.released, 1);
 
   sd.client.StopSdPlayback();
+  sd.client.GetMainLens();  // the stop is not answered: this one is, after it
   EXPECT_EQ(sd.PlaybackOperations().back(), 1u);  // the stop form
   EXPECT_EQ(sd.sink.released, 1);
   EXPECT_EQ(sd.client.GetStreamFlags(), 0u);
