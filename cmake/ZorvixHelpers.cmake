@@ -22,22 +22,18 @@ endfunction()
 # zorvix_test(NAME test_app LABEL unit SOURCES ... DEPS ... [TIMEOUT s] [REALTIME])
 # A GoogleTest executable whose cases are registered one by one with the label
 # (unit, integration, gui or e2e), so `ctest -L unit` runs the fast ones alone.
+# REALTIME: the cases measure what a sound server plays against the wall
+# clock, so they run alone (a test beside them on 2 cores can starve it).
 function(zorvix_test)
   cmake_parse_arguments(Z "REALTIME" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 120)
   endif()
-  # REALTIME: the tests measure what a sound server plays against the wall
-  # clock; a test beside them on a 2-core machine can starve that server.
-  set(serial FALSE)
-  if(Z_REALTIME)
-    set(serial TRUE)
-  endif()
   add_executable(${Z_NAME} ${Z_SOURCES})
   target_link_libraries(${Z_NAME} PRIVATE ${Z_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${Z_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${Z_NAME}
-    PROPERTIES LABELS ${Z_LABEL} TIMEOUT ${Z_TIMEOUT} RUN_SERIAL ${serial}
+    PROPERTIES LABELS ${Z_LABEL} TIMEOUT ${Z_TIMEOUT} RUN_SERIAL ${Z_REALTIME}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "media/render/surface_render.h"
 
+#include <optional>
 #include <thread>
 
 CSurfaceRender::CSurfaceRender(std::shared_ptr<IVideoWindow> window, SurfaceFormat format)
@@ -99,18 +100,15 @@ std::shared_ptr<VideoSurface> CSurfaceRender::DropOldestLocked() {
 
 std::shared_ptr<VideoSurface> CSurfaceRender::SurfaceForNextPicture() {
   using Clock = std::chrono::steady_clock;
-  Clock::time_point give_up;
-  {
-    std::lock_guard<std::mutex> lock(surface_mutex_);
-    give_up = Clock::now() + reader_wait_;
-  }
+  std::optional<Clock::time_point> give_up;
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(surface_mutex_);
       if (pool_.empty()) return nullptr;
       if (std::shared_ptr<VideoSurface> s = FreeSurfaceLocked()) return s;
       const Clock::time_point now = Clock::now();
-      if (now >= give_up || now - last_take_ > reader_active_) {
+      if (!give_up) give_up = now + reader_wait_;
+      if (now >= *give_up || now - last_take_ > reader_active_) {
         std::shared_ptr<VideoSurface> s = DropOldestLocked();
         if (!s) ++dropped_;  // every surface is on screen somewhere: skip this picture
         return s;
