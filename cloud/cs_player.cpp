@@ -160,6 +160,8 @@ int CCsPlayerFw::StartRecord(const char* path) { return sink_ ? adapter_->StartR
 void CCsPlayerFw::StopRecord() { if (sink_) adapter_->StopRecord(sink_); }
 void CCsPlayerFw::SoundOff() { if (sink_) adapter_->SoundOff(sink_); }
 void CCsPlayerFw::SoundOn() { if (sink_) adapter_->SoundOn(sink_); }
+bool CCsPlayerFw::IsSoundOff() { return !sink_ || adapter_->IsSoundOff(sink_); }
+void CCsPlayerFw::SwapLenses() { if (sink_) adapter_->SwapLenses(sink_); }
 
 int CCsPlayerFw::DownloadsTried() const { return downloads_tried_; }
 

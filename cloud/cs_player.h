@@ -90,6 +90,10 @@ class CCsPlayerFw {
   void StopRecord();
   void SoundOff();
   void SoundOn();
+  // True without a sink (nothing plays).
+  bool IsSoundOff();
+  // Exchanges the windows of the two lenses in the sink.
+  void SwapLenses();
 
   int State() const { return state_; }
   // Store requests made by the download thread so far (tests, benchmarks).

@@ -72,6 +72,8 @@ class DeviceNode {
   void Disconnect();
 
   int last_connect_result() const { return last_result_; }
+  // The account service the node was made with (may be null).
+  CQuarnServer* account() const { return account_; }
 
  private:
   mutable std::mutex record_mutex_;  // guards record_ (a connect may refresh it)

@@ -46,6 +46,7 @@ const std::vector<StringEntry> kStringsEn = {
     {142, "Name of group"},
     {143, "No playback list!"},
     {144, "Having problem when download from cloud"},
+    {145, "The camera has no SD card."},
 };
 
 const std::vector<MenuEntry> kMenusEn = {

@@ -48,6 +48,7 @@ const std::vector<StringEntry> kStringsZh = {
     {142, "分组名称"},
     {143, "当日回放列表为空!"},
     {144, "下载云端文件出现权限问题"},
+    {145, "设备没有SD卡"},
 };
 
 const std::vector<MenuEntry> kMenusZh = {

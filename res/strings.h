@@ -56,6 +56,7 @@ enum TextId : int {
   IDS_GROUP_NAME_PROMPT = 142,
   IDS_NO_PLAYBACK_LIST = 143,
   IDS_CLOUD_DOWNLOAD_PROBLEM = 144,
+  IDS_NO_SD_CARD = 145,
 };
 
 // Menu and dialog resource ids.

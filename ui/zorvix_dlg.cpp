@@ -3,17 +3,20 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimerEvent>
 #include <QUrl>
 
 #include <chrono>
 
 #include "app/config.h"
+#include "app/local_time.h"
 #include "app/log.h"
 #include "app/startup.h"
 #include "device/tile_status.h"
@@ -23,6 +26,8 @@
 #include "ui/device_list_view.h"
 #include "ui/dialogs.h"
 #include "ui/frame_drag.h"
+#include "ui/month_cal_ctrl.h"
+#include "ui/timeline_wnd.h"
 #include "ui/password_store.h"
 #include "ui/qt_skin_canvas.h"
 #include "ui/ui_fonts.h"
@@ -84,7 +89,17 @@ void CZorvixDlg::CreateChildren() {
   pane_ = new CVideoListPane(this);
   SetControlId(pane_, kPaneId);
   PlaceChild(pane_, kPaneId);
-  actions_ = std::make_unique<TileActions>(*pane_, *this);
+  // The timeline shares the grid's place unless the skin gives it its own.
+  timeline_ = new CTimelineWnd(this);
+  timeline_->setWindowTitle(QStringLiteral("Timeline"));
+  SetControlId(timeline_, kTimelineId);
+  PlaceChild(timeline_, kPaneId, false);
+  PlaceChild(timeline_, kTimelineId, false);
+  actions_ = std::make_unique<TileActions>(*pane_, *this, *this);
+  timeline_->play_at = [this](int64_t t) { actions_->PlayAt(t); };
+  timeline_->toggle_pause = [this] { actions_->TogglePause(); };
+  timeline_->buttons_changed = [this] { UpdateButtons(); };
+  CreateDatePicker();
 
   connect(list_, &CDeviceListView::openRequested, this, [this](int device) { OpenDevice(device, -1); });
   connect(list_, &CDeviceListView::dragRequested, this, [this](int device) {
@@ -106,10 +121,59 @@ void CZorvixDlg::CreateChildren() {
   }
 }
 
-void CZorvixDlg::PlaceChild(QWidget* child, int id) {
+void CZorvixDlg::PlaceChild(QWidget* child, int id, bool visible) {
   SkinRect r;
   if (GetStaticRect(FindStatic(id), &r, nullptr)) child->setGeometry(ToQRect(r));
-  child->show();
+  child->setVisible(visible);
+}
+
+void CZorvixDlg::CreateDatePicker() {
+  calendar_ = new CmyMonthCalCtrl(this);
+  SetControlId(calendar_, kDatePickerId);
+  // At its smallest size in the bottom right corner of its place, which then
+  // shrinks to it so the skin moves it along on resizes.
+  const int index = FindStatic(kDatePickerId);
+  SkinRect r;
+  uint32_t flags = 0;
+  if (GetStaticRect(index, &r, &flags)) {
+    const QSize size = calendar_->minimumSizeHint().expandedTo(QSize(260, 180));
+    const SkinRect shrunk{r.right - size.width(), r.bottom - size.height(), r.right, r.bottom};
+    SetStaticRect(index, shrunk, flags);
+    calendar_->setGeometry(ToQRect(shrunk));
+  }
+  calendar_->hide();
+  connect(calendar_, &CmyMonthCalCtrl::daySelected, this, &CZorvixDlg::OnDaySelected);
+  connect(calendar_, &CmyMonthCalCtrl::pageShown, this, &CZorvixDlg::MarkMonth);
+}
+
+void CZorvixDlg::OnDaySelected(const QDate& day) {
+  calendar_->Dismiss();
+  int64_t midnight = 0;
+  if (!LocalTimeToSeconds(day.year(), day.month(), day.day(), 0, 0, 0, &midnight)) return;
+  if (mode_ == kModeCloud) actions_->PlayCloudDay(midnight);
+  else if (mode_ == kModeSd) actions_->PlaySdDay(midnight);
+  UpdateButtons();
+}
+
+void CZorvixDlg::MarkMonth(int year, int month) {
+  CVideoWnd* tile = pane_->Tile(0);
+  DeviceNode* device = tile ? tile->Device() : nullptr;
+  if (!device || mode_ == kModeLive) return;
+  if (mode_ == kModeSd) {
+    calendar_->SetMarkedDays(year, month, actions_->SdMonthDays(device, year, month));
+    return;
+  }
+  QPointer<CmyMonthCalCtrl> calendar = calendar_;
+  month_marks_.StartCloud(account_, RecordOf(device).id, year, month,
+                          [calendar](int y, int m, std::vector<int> days) {
+                            // Worker thread: hand the days to the calendar's thread.
+                            QMetaObject::invokeMethod(
+                                calendar.data(),
+                                [calendar, y, m, days = std::move(days)] {
+                                  if (calendar) calendar->SetMarkedDays(y, m, days);
+                                },
+                                Qt::QueuedConnection);
+                          });
 }
 
 void CZorvixDlg::PostForList(std::function<void()> fn) {
@@ -175,6 +239,8 @@ void CZorvixDlg::SetMode(int m) {
   actions_->set_mode(m);
   const bool playback = m != kModeLive;
   pane_->SetLayout(playback ? 1 : split_, playback ? 1 : split_);
+  timeline_->setVisible(playback);
+  if (!playback) calendar_->Dismiss();
   ShowButton(ButtonIndex(kBtnPad), !playback);
   for (int id : {kBtnDate, kBtnSpeed0, kBtnSpeed1, kBtnSpeed2}) ShowButton(ButtonIndex(id), playback);
   if (playback)
@@ -218,6 +284,7 @@ void CZorvixDlg::ShutDown() {
   shut_down_ = true;
   const auto start = std::chrono::steady_clock::now();
   thumbnails_.Stop();
+  month_marks_.Wait();
   if (actions_) actions_->CloseAllDevices();
   ++*list_generation_;
   if (list_) list_->SetDevices(nullptr, DataDir());
@@ -297,6 +364,11 @@ void CZorvixDlg::OnCommand(int id) {
     case kBtnSd: SetMode(kModeSd); break;
     case kBtnCloud: SetMode(kModeCloud); break;
     case kBtnSettings: ShowSettingsMenu(); break;
+    case kBtnDate: {
+      const int64_t shown = timeline_->cursor();
+      calendar_->Popup(shown ? QDateTime::fromSecsSinceEpoch(shown).date() : QDate::currentDate());
+      break;
+    }
     case kCmdAbout: CAboutDlg(this).exec(); break;
     case kCmdIdleTime: CSetIdleDlg(this).exec(); break;
     case kBtnAudio: actions_->ToggleSound(); break;
@@ -371,6 +443,10 @@ void CZorvixDlg::UpdateLensButton(DeviceNode* device) {
 
 void CZorvixDlg::ShowMessage(int text_id) { message_box(false, Text(IDS_INFORMATION), Text(text_id)); }
 
+void CZorvixDlg::ShowText(const std::string& text) {
+  message_box(false, Text(App().title_id), QString::fromStdString(text));
+}
+
 void CZorvixDlg::ShowConnectError(int code) {
   message_box(true, QStringLiteral("ERROR"), QString::fromStdString(ConnectFailureMessage(code)));
 }
@@ -383,6 +459,19 @@ void CZorvixDlg::SetWaitCursor(bool on) {
 void CZorvixDlg::Flush() {
   for (int i = 0; i < pane_->GetTileCount(); ++i) pane_->Tile(i)->repaint();
 }
+
+// --- ITimeline ------------------------------------------------------------------
+
+void CZorvixDlg::SetRecords(const std::vector<CloudRecord>* list, int64_t t) {
+  timeline_->SetRecords(list, t);
+  timeline_->update();
+}
+
+void CZorvixDlg::ClearRecords() { timeline_->ClearRecords(); }
+
+int64_t CZorvixDlg::Cursor() const { return timeline_->cursor(); }
+
+AvEventTargetPtr CZorvixDlg::EventTarget() { return timeline_->EventTarget(); }
 
 // --- timers, input, frame ------------------------------------------------------
 

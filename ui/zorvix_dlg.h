@@ -1,9 +1,10 @@
 // CZorvixDlg: the program's main window. Frameless and skinned (gui.desc
-// through CBmpbtnContainer), it holds the thumbnail list (3001) and the tile
-// grid (3002), owns the viewing mode and the layout, dispatches the skin's
-// buttons, runs the idle timer (5 s) and the button refresh (200 ms), and
-// handles sign-out and closing. The device actions are TileActions; the
-// button states TileButtons (ui/core). UI thread only.
+// through CBmpbtnContainer), it holds the thumbnail list (3001), the tile
+// grid (3002), the playback timeline (3004) and the date picker (3005), owns
+// the viewing mode and the layout, dispatches the skin's buttons, runs the
+// idle timer (5 s) and the button refresh (200 ms), and handles sign-out and
+// closing. The device actions are TileActions; the button states TileButtons
+// (ui/core). UI thread only.
 #pragma once
 
 #include <QBasicTimer>
@@ -16,22 +17,27 @@
 #include "ui/bmpbtn_container.h"
 #include "ui/core/device_list.h"
 #include "ui/core/idle_counter.h"
+#include "ui/core/month_marks.h"
 #include "ui/core/ptz_pad.h"
 #include "ui/core/thumbnail_fetcher.h"
 #include "ui/core/tile_actions.h"
 #include "ui/core/tile_host.h"
 
 class CDeviceListView;
+class CmyMonthCalCtrl;
+class CTimelineWnd;
 class CQuarnServer;
 class CVideoListPane;
 class CVideoWnd;
 
-class CZorvixDlg : public CBmpbtnContainer, public IViewerShell {
+class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimeline {
   Q_OBJECT
  public:
   // Control ids of the skin's placeholders.
   static constexpr int kListId = 3001;
   static constexpr int kPaneId = 3002;
+  static constexpr int kTimelineId = 3004;
+  static constexpr int kDatePickerId = 3005;
   static constexpr int kIdleTimerMs = 5000;
   static constexpr int kButtonTimerMs = 200;
   // Smallest size the window can be given.
@@ -53,17 +59,26 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell {
 
   // --- IViewerShell ---
   void ShowMessage(int text_id) override;
+  void ShowText(const std::string& text) override;
   void ShowConnectError(int code) override;
   void SetWaitCursor(bool on) override;
   void UpdateButtons() override;
   void UpdateLensButton(DeviceNode* device) override;
   void Flush() override;
 
+  // --- ITimeline (the timeline window) ---
+  void SetRecords(const std::vector<CloudRecord>* list, int64_t t) override;
+  void ClearRecords() override;
+  int64_t Cursor() const override;
+  AvEventTargetPtr EventTarget() override;
+
   // --- for tests and the e2e test's inspection ---
   int mode() const { return mode_; }
   int split() const { return split_; }
   CVideoListPane* pane() const { return pane_; }
   CDeviceListView* device_list_view() const { return list_; }
+  CTimelineWnd* timeline() const { return timeline_; }
+  CmyMonthCalCtrl* date_picker() const { return calendar_; }
   const DeviceList& devices() const { return devices_; }
   TileActions& actions() { return *actions_; }
   IdleCounter& idle() { return idle_; }
@@ -86,7 +101,11 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell {
 
  private:
   void CreateChildren();
-  void PlaceChild(QWidget* child, int id);
+  void PlaceChild(QWidget* child, int id, bool visible = true);
+  void CreateDatePicker();
+  // The date picker chose a day, or shows another month.
+  void OnDaySelected(const QDate& day);
+  void MarkMonth(int year, int month);
   void ShowSettingsMenu();
   void Apply(const std::vector<viewer::ButtonChange>& changes);
   int ButtonIndex(int id) { return IndexFromId(id); }
@@ -99,6 +118,9 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell {
   DeviceList devices_;
   CDeviceListView* list_ = nullptr;
   CVideoListPane* pane_ = nullptr;
+  CTimelineWnd* timeline_ = nullptr;
+  CmyMonthCalCtrl* calendar_ = nullptr;
+  MonthMarks month_marks_;
   std::unique_ptr<TileActions> actions_;  // made once the tile grid exists
   ThumbnailFetcher thumbnails_;
   IdleCounter idle_;

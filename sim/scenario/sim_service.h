@@ -13,6 +13,9 @@ struct SimOptions {
   std::string host = "127.0.0.1";  // every service listens on this address
   int account_port = 18480;        // 0 = ephemeral
   int p2p_port = 18481;            // 0 = ephemeral
+  // The object stores listen on free ports instead of their endpoints'
+  // ports; the credentials the account service hands out name the new ones.
+  bool store_free_ports = false;
 };
 
 class ISimService {

@@ -324,8 +324,8 @@ struct ObjectStoreService::Impl {
   }
 };
 
-ObjectStoreService::ObjectStoreService(const Scenario& scenario, std::string host)
-    : impl_(std::make_unique<Impl>(scenario, std::move(host))) {}
+ObjectStoreService::ObjectStoreService(const Scenario& scenario, std::string host, bool free_ports)
+    : impl_(std::make_unique<Impl>(scenario, std::move(host))), free_ports_(free_ports) {}
 
 ObjectStoreService::~ObjectStoreService() { Stop(); }
 
@@ -340,7 +340,7 @@ bool ObjectStoreService::Start(std::string* error) {
       res.status = r.status;
       if (!r.body.empty()) res.set_content(r.body, r.type.c_str());
     });
-    const int wanted = s->port;
+    const int wanted = free_ports_ ? 0 : s->port;
     int port = wanted == 0 ? s->server->bind_to_any_port(impl_->listen_host)
                            : (s->server->bind_to_port(impl_->listen_host, wanted) ? wanted : -1);
     if (port <= 0) {
@@ -401,5 +401,5 @@ std::vector<std::pair<std::string, std::string>> ObjectStoreService::Endpoints()
 
 std::unique_ptr<ISimService> MakeObjectStoreSimService(const SimOptions& options,
                                                        const Scenario& scenario) {
-  return std::make_unique<ObjectStoreService>(scenario, options.host);
+  return std::make_unique<ObjectStoreService>(scenario, options.host, options.store_free_ports);
 }

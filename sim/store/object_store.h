@@ -30,7 +30,8 @@
 
 class ObjectStoreService : public ISimService {
  public:
-  ObjectStoreService(const Scenario& scenario, std::string host);
+  // `free_ports`: every store listens on a free port, whatever its endpoint says.
+  ObjectStoreService(const Scenario& scenario, std::string host, bool free_ports = false);
   ~ObjectStoreService() override;
 
   const char* Name() const override { return "object_store"; }
@@ -51,6 +52,7 @@ class ObjectStoreService : public ISimService {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  const bool free_ports_;
 };
 
 // zorvix-sim's factory of the object stores.

@@ -61,7 +61,7 @@ TEST(StringsTest, BothTablesHoldTheSameIds) {
     bool en = !LoadTextIn(UiLanguage::English, id).empty();
     bool zh = !LoadTextIn(UiLanguage::Chinese, id).empty();
     EXPECT_EQ(en, zh) << id;
-    EXPECT_EQ(en, id >= 102 && id <= 144 && id != 137) << id;
+    EXPECT_EQ(en, id >= 102 && id <= 145 && id != 137) << id;
   }
   EXPECT_EQ(LoadMenuIn(UiLanguage::English, IDR_SETTINGS_MENU).size(),
             LoadMenuIn(UiLanguage::Chinese, IDR_SETTINGS_MENU).size());

@@ -3,14 +3,18 @@
 #include <ctime>
 
 #include "app/config.h"
+#include "app/local_time.h"
 #include "app/log.h"
 #include "app/startup.h"
+#include "account/quarn_server.h"
+#include "cloud/cs_player.h"
 #include "device/device_node.h"
 #include "device/p2p_client.h"
 #include "media/record/media_file_name.h"
 #include "media/render/av_render.h"
 #include "media/sound/talk_capture.h"
 #include "res/strings.h"
+#include "ui/core/month_marks.h"
 #include "ui/core/tile_layout.h"
 #include "ui/core/tile_status.h"
 
@@ -22,11 +26,40 @@ bool IsLiveOrSd(int mode) { return mode == kModeLive || mode == kModeSd; }
 
 bool HasLinkedLenses(const DeviceCaps& caps) { return caps.lens_count == 2 && caps.linked_lenses != 0; }
 
+// Local midnight of the day holding `t`.
+int64_t LocalMidnight(int64_t t) {
+  time_t tt = static_cast<time_t>(t);
+  struct tm day {};
+  localtime_r(&tt, &day);
+  day.tm_hour = day.tm_min = day.tm_sec = 0;
+  day.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&day));
+}
+
+// The cloud player of a device that has one already (never creates it).
+CCsPlayerFw* PlayerOf(DeviceNode* d, int mode) {
+  return d && mode == kModeCloud ? d->GetCloudPlayer() : nullptr;
+}
+
 }  // namespace
 
-TileActions::TileActions(ITileGrid& grid, IViewerShell& shell) : grid_(grid), shell_(shell) {}
+TileActions::TileActions(ITileGrid& grid, ITimeline& timeline, IViewerShell& shell)
+    : grid_(grid), timeline_(timeline), shell_(shell) {}
 
 TileActions::~TileActions() { StopTalk(); }
+
+int64_t TileActions::MediaTime() const {
+  if (mode_ != kModeLive && timeline_.Cursor() != 0) return timeline_.Cursor();
+  return static_cast<int64_t>(time(nullptr));
+}
+
+void TileActions::StopCloud(DeviceNode* device) {
+  if (CCsPlayerFw* player = PlayerOf(device, mode_); player && player->GetStatus() != 0)
+    player->StopPlayer();
+  timeline_.ClearRecords();
+  playback_.Clear();
+  day_.clear();
+}
 
 ITile* TileActions::TileOf(DeviceNode* device) const {
   if (!device) return nullptr;
@@ -96,6 +129,11 @@ void TileActions::OpenDevice(DeviceNode* device, int index) {
     if (q && q != p) grid_.SwapTiles(p->Index(), q->Index());
     return;
   }
+  if (p && mode_ == kModeCloud) {
+    // The day already plays there; a second double click keeps it.
+    CCsPlayerFw* player = device->GetCloudPlayer();
+    if (!player || player->GetStatus() != 0) return;
+  }
   if (q && q->Device()) {
     DeviceNode* shown = q->Device();
     CloseDevice(shown, shown != device ? q : nullptr);
@@ -110,6 +148,13 @@ void TileActions::OpenDevice(DeviceNode* device, int index) {
   }
   if (p && p != q) p->ResetTile(true);
 
+  if (mode_ == kModeCloud) {
+    // Cloud recordings need no session: an offline camera still plays them.
+    q->AttachDevice(device);
+    PlayCloudDay(static_cast<int64_t>(time(nullptr)));
+    shell_.UpdateButtons();
+    return;
+  }
   // Connect and start; a camera that takes the session but refuses the
   // stream gets kOpenDeviceAttempts tries, then the tile shows the error.
   int rc = 0;
@@ -122,11 +167,9 @@ void TileActions::OpenDevice(DeviceNode* device, int index) {
       shell_.UpdateButtons();
       return;
     }
-    if (mode_ != kModeLive) {
-      // SD-card and cloud playback are driven by the timeline; the tile
-      // holds the device meanwhile.
+    if (mode_ == kModeSd) {
       q->AttachDevice(device);
-      shell_.UpdateLensButton(device);
+      PlaySdDay(static_cast<int64_t>(time(nullptr)));
       shell_.UpdateButtons();
       return;
     }
@@ -165,6 +208,11 @@ void TileActions::CloseDevice(DeviceNode* device, ITile* tile) {
         client->StopSdPlayback();
         if (client->IsConnected()) device->Disconnect();
       }
+      timeline_.ClearRecords();
+      playback_.Clear();
+      day_.clear();
+    } else {
+      StopCloud(device);
     }
   }
   if (tile) tile->ResetTile(true);
@@ -203,8 +251,15 @@ void TileActions::CloseAllDevices() {
     if (!d) continue;
     if (IsLiveOrSd(mode_)) {
       if (d->client() && d->client()->GetStreamFlags() != 0) d->Disconnect();
+    } else {
+      StopCloud(d);
     }
     t->ResetTile(true);
+  }
+  if (mode_ == kModeSd) {
+    timeline_.ClearRecords();
+    playback_.Clear();
+    day_.clear();
   }
   shell_.UpdateButtons();
 }
@@ -221,8 +276,13 @@ void TileActions::StopTilesOfLayout() {
       if (f & STREAM_LIVE) c->StopLiveStreams();
       if (f & STREAM_PLAYBACK) c->StopSdPlayback();
     }
+    if (CCsPlayerFw* player = PlayerOf(d, mode_); player && player->GetStatus() != 0)
+      player->StopPlayer();
     t->ResetTile(true);
   }
+  timeline_.ClearRecords();
+  playback_.Clear();
+  day_.clear();
 }
 
 void TileActions::StopTilesAfterFirst() {
@@ -256,6 +316,10 @@ TileButtonInputs TileActions::ButtonInputs() {
   in.has_device = d != nullptr;
   in.mode = mode_;
   in.talkback_on = talkback_on();
+  if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
+    in.cloud_status = player->GetStatus();
+    in.cloud_speed = player->GetSpeed();
+  }
   if (!d || !d->client()) return in;
   CP2pClient* c = d->client();
   in.stream_flags = static_cast<int>(c->GetStreamFlags());
@@ -300,7 +364,13 @@ CP2pClient* SelectedClient(ITileGrid& grid, DeviceNode** device = nullptr) {
 }  // namespace
 
 void TileActions::ToggleSound() {
-  CP2pClient* c = SelectedClient(grid_);
+  DeviceNode* d = nullptr;
+  CP2pClient* c = SelectedClient(grid_, &d);
+  if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
+    if (player->IsSoundOff()) player->SoundOn();
+    else player->SoundOff();
+    return;
+  }
   if (!c || !IsLiveOrSd(mode_)) return;
   if (c->IsSoundMuted()) c->SetSoundOn();
   else c->SetSoundOff();
@@ -309,14 +379,27 @@ void TileActions::ToggleSound() {
 std::string TileActions::Snapshot() {
   DeviceNode* d = nullptr;
   CP2pClient* c = SelectedClient(grid_, &d);
+  if (!d) return {};
+  const std::string path = MediaFileName(DataDir(), d->record().uuid, MediaTime(), kSnapshotExtension);
+  if (CCsPlayerFw* player = PlayerOf(d, mode_)) return player->Snapshot(path.c_str()) ? path : std::string();
   if (!c || !IsLiveOrSd(mode_)) return {};
-  const std::string path = MediaFileName(DataDir(), d->record().uuid, time(nullptr), kSnapshotExtension);
   return c->RequestSnapshot(path.c_str()) ? path : std::string();
 }
 
 std::string TileActions::ToggleRecord() {
   DeviceNode* d = nullptr;
   CP2pClient* c = SelectedClient(grid_, &d);
+  if (!d) return {};
+  const std::string path = MediaFileName(DataDir(), d->record().uuid, MediaTime(), kRecordExtension);
+  if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
+    const int g = player->GetStatus();
+    if (g == 0) return {};
+    if (g & kCloudRecording) {
+      player->StopRecord();
+      return {};
+    }
+    return player->StartRecord(path.c_str()) == 0 ? path : std::string();
+  }
   if (!c || !IsLiveOrSd(mode_)) return {};
   const uint32_t f = c->GetStreamFlags();
   if (f == 0) return {};
@@ -324,7 +407,6 @@ std::string TileActions::ToggleRecord() {
     c->RecordStop();
     return {};
   }
-  const std::string path = MediaFileName(DataDir(), d->record().uuid, time(nullptr), kRecordExtension);
   return c->RecordStart(path.c_str()) ? path : std::string();
 }
 
@@ -336,7 +418,12 @@ void TileActions::CloseSelected() {
 }
 
 void TileActions::SetSpeed(int speed) {
-  CP2pClient* c = SelectedClient(grid_);
+  DeviceNode* d = nullptr;
+  CP2pClient* c = SelectedClient(grid_, &d);
+  if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
+    if (player->GetStatus() != 0) player->SetSpeed(speed);
+    return;
+  }
   if (c && mode_ == kModeSd && c->GetStreamFlags() != 0) c->SetSdRate(speed);
 }
 
@@ -353,7 +440,12 @@ void TileActions::TogglePip() {
 }
 
 void TileActions::ExchangeLenses() {
-  CP2pClient* c = SelectedClient(grid_);
+  DeviceNode* d = nullptr;
+  CP2pClient* c = SelectedClient(grid_, &d);
+  if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
+    player->SwapLenses();
+    return;
+  }
   if (c && mode_ == kModeLive && (c->GetStreamFlags() & STREAM_PIP)) c->SwapLens();
 }
 
@@ -389,4 +481,88 @@ void TileActions::SwitchEyes() {
 void TileActions::PtzMove(int direction) {
   CP2pClient* c = SelectedClient(grid_);
   if (c) c->PtzMove(static_cast<uint8_t>(direction));
+}
+
+// ---------------------------------------------------------------------------
+// Playing a day.
+
+void TileActions::PlaySdDay(int64_t time_of_day) {
+  ITile* tile = grid_.TileAt(0);
+  DeviceNode* device = tile ? tile->Device() : nullptr;
+  if (!device) return;
+  const int rc = Connect(device, tile);
+  if (rc != 0) {
+    tile->SetStatus(kTileNone);
+    tile->ResetTile(true);
+    shell_.ShowConnectError(rc);
+    return;
+  }
+  CP2pClient* client = device->GetP2pClient();
+  DeviceCaps caps;
+  client->GetDeviceCaps(&caps);
+  if (caps.sd_present == 0) {
+    tile->SetStatus(kTileNone);
+    shell_.ShowText(LoadText(IDS_NO_SD_CARD));
+    return;
+  }
+  const int64_t midnight = LocalMidnight(time_of_day);
+  shell_.SetWaitCursor(true);
+  tile->SetStatus(kTileFetchingPlaylist);
+  shell_.Flush();
+  if (client->GetSdRecordList(midnight, 86400, &day_) < 0) day_.clear();
+  shell_.SetWaitCursor(false);
+  LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::PlaySdDay", "%s: %zu recording(s) on %s\n",
+           device->record().uuid.c_str(), day_.size(), LocalTimeText(midnight).c_str());
+  tile->SetStatus(day_.empty() ? kTileNoPlaybackList : kTileNone);
+  LensView views[2];
+  tile->GetRenderTarget(views);
+  playback_.SetLensViews(views, tile->NotifyTarget());
+  playback_.SetEventTarget(timeline_.EventTarget());
+  playback_.SetPlayers(client, nullptr, day_);
+  timeline_.SetRecords(&day_, midnight);
+}
+
+void TileActions::PlayCloudDay(int64_t time_of_day) {
+  ITile* tile = grid_.TileAt(0);
+  DeviceNode* device = tile ? tile->Device() : nullptr;
+  CCsPlayerFw* player = device ? device->GetCloudPlayer() : nullptr;
+  if (!player || !device->account()) return;
+  if (player->GetStatus() != 0) {
+    player->StopPlayer();
+    tile->ResetTile(false);
+  }
+  timeline_.ClearRecords();
+  playback_.Clear();
+  const int64_t midnight = LocalMidnight(time_of_day);
+  shell_.SetWaitCursor(true);
+  tile->SetStatus(kTileFetchingPlaylist);
+  shell_.Flush();
+  const DeviceRecord record = device->record();
+  const int rc = device->account()->GetVideoRecord(record.id, midnight, midnight + 86399, &day_);
+  shell_.SetWaitCursor(false);
+  if (rc != 0) {
+    LogPrint(LOG_ERROR, stderr, "CZorvixDlg::PlayCloudDay", "%s: the record list failed (%d)\n",
+             record.uuid.c_str(), rc);
+    day_.clear();
+    tile->SetStatus(kTileNone);
+    return;
+  }
+  LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::PlayCloudDay", "%s: %zu recording(s) on %s\n",
+           record.uuid.c_str(), day_.size(), LocalTimeText(midnight).c_str());
+  LensView views[2];
+  tile->GetRenderTarget(views);
+  playback_.SetLensViews(views, tile->NotifyTarget());
+  playback_.SetEventTarget(timeline_.EventTarget());
+  playback_.SetPlayers(nullptr, player, day_);
+  tile->SetStatus(day_.empty() ? kTileNoPlaybackList : kTileNone);
+  timeline_.SetRecords(&day_, midnight);
+}
+
+std::vector<int> TileActions::SdMonthDays(DeviceNode* device, int year, int month) {
+  CP2pClient* c = device ? device->client() : nullptr;
+  int64_t from = 0, to = 0;
+  if (!c || !c->IsConnected() || !MonthSpan(year, month, &from, &to)) return {};
+  std::vector<CloudRecord> month_list;
+  if (c->GetSdRecordList(from, to - from, &month_list) < 0) return {};
+  return DaysWithRecords(month_list, year, month);
 }

@@ -10,17 +10,21 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "account/cloud_record.h"
 #include "device/talkback.h"
+#include "ui/core/day_playback.h"
 #include "ui/core/tile_buttons.h"
 #include "ui/core/tile_host.h"
 
+class CCsPlayerFw;
 class CP2pClient;
 class DeviceNode;
 
 class TileActions {
  public:
-  TileActions(ITileGrid& grid, IViewerShell& shell);
+  TileActions(ITileGrid& grid, ITimeline& timeline, IViewerShell& shell);
   ~TileActions();  // stops talkback
   TileActions(const TileActions&) = delete;
   TileActions& operator=(const TileActions&) = delete;
@@ -44,6 +48,20 @@ class TileActions {
   void StopTilesAfterFirst();
   // The picture size every streaming tile asks for: reduced with several tiles.
   void ApplyStreamLevel(int split);
+
+  // Playback modes: loads the day of `time` (local midnight to midnight) of
+  // tile 0's device into the timeline, which then starts playback.
+  void PlaySdDay(int64_t time);
+  void PlayCloudDay(int64_t time);
+  // The timeline asks for playback at `t` (a settled drag, a key, a new day).
+  void PlayAt(int64_t t) { playback_.PlayAt(t); }
+  // Space on the timeline: false when nothing could be paused.
+  bool TogglePause() { return playback_.TogglePause(); }
+  // The days of a month on the camera's card that hold recordings (asks the
+  // camera: its session must be open).
+  std::vector<int> SdMonthDays(DeviceNode* device, int year, int month);
+  // The recordings of the day shown.
+  const std::vector<CloudRecord>& day() const { return day_; }
 
   // What the buttons show for the selected tile.
   viewer::TileButtonInputs ButtonInputs();
@@ -76,13 +94,22 @@ class TileActions {
   // The live start into the tile's windows: 0 or the start's error.
   int StartLive(DeviceNode* device, ITile* tile);
   void StopTalk();
+  // Stops the device's cloud player and empties the timeline.
+  void StopCloud(DeviceNode* device);
+  // Seconds since 1970 that media file names carry: now in live mode, the
+  // playback position otherwise.
+  int64_t MediaTime() const;
   bool TalkingTo(const CP2pClient* c) const {
     return talkback_.IsRunning() && talkback_.target()->client() == c;
   }
 
   ITileGrid& grid_;
+  ITimeline& timeline_;
   IViewerShell& shell_;
   int mode_ = viewer::kModeLive;
   // Talkback: at most one session at a time.
   CTalkback talkback_;
+  // The day the timeline shows, and who plays it.
+  std::vector<CloudRecord> day_;
+  DayPlayback playback_;
 };

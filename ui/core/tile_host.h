@@ -1,8 +1,13 @@
 // What the device actions need from the windows: a tile (the video window of
-// one lens pair), the grid of tiles and the main window's shell. The Qt
-// widgets implement them; tests use small stand-ins.
+// one lens pair), the grid of tiles, the playback timeline and the main
+// window's shell. The Qt widgets implement them; tests use small stand-ins.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "account/cloud_record.h"
 #include "media/render/av_event_target.h"
 #include "media/render/lens_view.h"
 
@@ -35,11 +40,28 @@ class ITileGrid {
   virtual void SwapTiles(int a, int b) = 0;
 };
 
+// The timeline of the playback modes.
+class ITimeline {
+ public:
+  virtual ~ITimeline() = default;
+  // Shows a day's recordings (`list` is not owned and stays valid until the
+  // next call) and puts `t`, or the recording nearest after it, under the
+  // marker; with recordings it then asks for playback there.
+  virtual void SetRecords(const std::vector<CloudRecord>* list, int64_t t) = 0;
+  virtual void ClearRecords() = 0;
+  // The time under the marker: the playback position.
+  virtual int64_t Cursor() const = 0;
+  // Where a playback sink posts its position events.
+  virtual AvEventTargetPtr EventTarget() = 0;
+};
+
 class IViewerShell {
  public:
   virtual ~IViewerShell() = default;
   // An information box with a text id (caption "Information").
   virtual void ShowMessage(int text_id) = 0;
+  // A message box with the default caption and an OK button.
+  virtual void ShowText(const std::string& text) = 0;
   // The error box of a failed connect.
   virtual void ShowConnectError(int code) = 0;
   virtual void SetWaitCursor(bool on) = 0;

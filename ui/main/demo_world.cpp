@@ -8,11 +8,13 @@
 #include "sim/camera/camera_service.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/sim_service.h"
+#include "sim/store/object_store.h"
 
 namespace {
 
 // The services of the simulated world, in the order zorvix-sim starts them.
-const SimServiceFactory kDemoServices[] = {MakeAccountSimService, MakeCameraSimService};
+const SimServiceFactory kDemoServices[] = {MakeObjectStoreSimService, MakeAccountSimService,
+                                          MakeCameraSimService};
 
 std::string Member(const cJSON* o, const char* name) {
   const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
@@ -32,6 +34,7 @@ bool DemoWorld::Start(std::string* error) {
   SimOptions options;
   options.account_port = 0;  // free ports: a second viewer or a running zorvix-sim is no obstacle
   options.p2p_port = 0;
+  options.store_free_ports = true;
   for (SimServiceFactory make : kDemoServices) {
     std::unique_ptr<ISimService> service = make(options, scenario);
     if (!service->Start(error)) {

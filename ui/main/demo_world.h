@@ -1,6 +1,7 @@
 // The simulated cloud that `zorvix --demo` runs inside the viewer's own
-// process: the same services as zorvix-sim (account service, P2P server and
-// cameras) with the built-in demo world, on loopback at free ports.
+// process: the same services as zorvix-sim (object stores, account service,
+// P2P server and cameras) with the built-in demo world, on loopback at free
+// ports.
 #pragma once
 
 #include <memory>
