@@ -99,6 +99,12 @@ void CZorvixDlg::CreateChildren() {
   timeline_->play_at = [this](int64_t t) { actions_->PlayAt(t); };
   timeline_->toggle_pause = [this] { actions_->TogglePause(); };
   timeline_->buttons_changed = [this] { UpdateButtons(); };
+  record_images_ = std::make_unique<RecordImages>(DataDir());
+  timeline_->hover_image = [this](const CloudRecord& r) {
+    CVideoWnd* tile = pane_->Tile(0);
+    if (mode_ != kModeCloud || !tile || !tile->Device()) return QString();
+    return QString::fromStdString(record_images_->Path(RecordOf(tile->Device()).uuid, r));
+  };
   CreateDatePicker();
 
   connect(list_, &CDeviceListView::openRequested, this, [this](int device) { OpenDevice(device, -1); });

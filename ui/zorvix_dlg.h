@@ -19,6 +19,7 @@
 #include "ui/core/idle_counter.h"
 #include "ui/core/month_marks.h"
 #include "ui/core/ptz_pad.h"
+#include "ui/core/record_images.h"
 #include "ui/core/thumbnail_fetcher.h"
 #include "ui/core/tile_actions.h"
 #include "ui/core/tile_host.h"
@@ -121,6 +122,7 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   CTimelineWnd* timeline_ = nullptr;
   CmyMonthCalCtrl* calendar_ = nullptr;
   MonthMarks month_marks_;
+  std::unique_ptr<RecordImages> record_images_;  // the timeline's hover pictures
   std::unique_ptr<TileActions> actions_;  // made once the tile grid exists
   ThumbnailFetcher thumbnails_;
   IdleCounter idle_;

@@ -371,7 +371,7 @@ TEST_F(TileActionsTest, SdDayPlaysThroughTheSessionAndACameraWithoutCardSaysSo) 
   ASSERT_EQ(shell_.texts.size(), 1u);
   EXPECT_EQ(shell_.texts[0], LoadText(IDS_NO_SD_CARD));
   EXPECT_EQ(timeline_.list(), nullptr);
-  actions_->CloseSelected();
+  EXPECT_EQ(grid_.tile(0).Device(), nullptr);
 
   DeviceNode* d = Named("Front Door");
   actions_->OpenDevice(d, -1);

@@ -501,7 +501,9 @@ void TileActions::PlaySdDay(int64_t time_of_day) {
   DeviceCaps caps;
   client->GetDeviceCaps(&caps);
   if (caps.sd_present == 0) {
-    tile->SetStatus(kTileNone);
+    // Nothing to play: the tile goes back to empty rather than holding a
+    // camera it shows nothing of.
+    tile->ResetTile(true);
     shell_.ShowText(LoadText(IDS_NO_SD_CARD));
     return;
   }
