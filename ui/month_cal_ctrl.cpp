@@ -24,6 +24,19 @@ CmyMonthCalCtrl::CmyMonthCalCtrl(QWidget* parent) : QCalendarWidget(parent) {
   setGridVisible(true);
   setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   setAutoFillBackground(true);
+  // The window's dark look, the selection in the skin's orange.
+  setStyleSheet(QStringLiteral(
+      "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: #1c1d20; }"
+      "QCalendarWidget QToolButton { color: #e6e6e6; background: transparent; font-weight: bold; }"
+      "QCalendarWidget QMenu { background-color: #262626; color: #e6e6e6; }"
+      "QCalendarWidget QSpinBox { background-color: #262626; color: #e6e6e6; }"
+      "QCalendarWidget QAbstractItemView:enabled { background-color: #262626; color: #e6e6e6;"
+      " selection-background-color: #ff7f27; selection-color: #000000; gridline-color: #3a3a3a; }"
+      "QCalendarWidget QAbstractItemView:disabled { color: #6a6a6a; }"));
+  QTextCharFormat header;
+  header.setForeground(QColor(0xb0, 0xb0, 0xb0));
+  header.setBackground(QColor(0x1c, 0x1d, 0x20));
+  setHeaderTextFormat(header);
   hide();
   // activated: a click on a day or Enter; a page change only browses.
   connect(this, &QCalendarWidget::clicked, this, [this](QDate d) { emit daySelected(d); });

@@ -450,6 +450,7 @@ void CZorvixDlg::UpdateLensButton(DeviceNode* device) {
 void CZorvixDlg::ShowMessage(int text_id) { message_box(false, Text(IDS_INFORMATION), Text(text_id)); }
 
 void CZorvixDlg::ShowText(const std::string& text) {
+  LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::ShowText", "message: %s\n", text.c_str());
   message_box(false, Text(App().title_id), QString::fromStdString(text));
 }
 
