@@ -21,6 +21,7 @@
 #include "cloud/cs_player.h"
 #include "device/device_node.h"
 #include "device/ppcs_init.h"
+#include "device/tile_status.h"
 #include "media/record/media_file_name.h"
 #include "res/strings.h"
 #include "tests/render/render_test_support.h"
@@ -427,6 +428,30 @@ TEST_F(TileActionsTest, LiveOpeningSwapsAShownCameraAndReplacesTileZeroWhenAllAr
     EXPECT_EQ(grid_.tile(i).status() == kTileIdleClosed, four_g) << d->record().name;
     EXPECT_EQ(d->client()->GetStreamFlags() == 0, four_g) << d->record().name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TileActionsTest, ABrokenLiveSessionReopensAfterTheCountdown) {
+  actions_->set_mode(kModeLive);
+  DeviceNode* d = Named("Front Door");
+  actions_->OpenDevice(d, -1);
+  FakeTile& tile = grid_.tile(0);
+  ASSERT_TRUE(Eventually([&] { return tile.Pictures(0) > 0; }));
+  const unsigned flags = d->client()->GetStreamFlags();
+  ASSERT_TRUE(flags & STREAM_LIVE);
+  // -10004 on a streaming camera: the tile counts down, then asks to reopen.
+  EXPECT_EQ(ActionAfterResult(-10004, flags, false), AfterResult::kReconnectAfterCountdown);
+  tile.events().Clear();
+  actions_->ReopenTile(0);
+  EXPECT_EQ(tile.Device(), d);
+  EXPECT_EQ(tile.status(), kTileWaitingStream);
+  EXPECT_TRUE(d->client()->IsConnected());
+  EXPECT_TRUE(d->client()->GetStreamFlags() & STREAM_LIVE);
+  EXPECT_TRUE(Eventually([&] { return tile.events().Saw(AV_EVENT_FIRST_FRAME); }))
+      << "no picture after reopening";
 }
 
 }  // namespace
