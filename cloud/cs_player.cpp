@@ -59,6 +59,7 @@ struct CCsPlayerFw::Play {
   uint32_t last_video_timestamp = 0;
   uint32_t output_base = 0;
   bool second_lens_reported = false;
+  bool first_picture_reported = false;
   // A locate the thread gives itself (the end of a run of recordings); a
   // locate from the UI that arrives first wins.
   bool has_relocate = false;
@@ -414,6 +415,12 @@ bool CCsPlayerFw::Deliver() {
       adapter_->OnFrame(p.header.TypeWord(), out, p.plain_buffer.data(), p.data_length,
                         p.header.key, sink_);
       p.last_video_timestamp = ts;
+      if (!p.first_picture_reported && p.header.lens == 0) {
+        // The tile waits for this to clear its status, as it does for a
+        // camera's stream.
+        p.first_picture_reported = true;
+        adapter_->OnEvent(AV_EVENT_FIRST_FRAME, 0, sink_);
+      }
     } else if (IsPlayerAudio(media)) {
       adapter_->OnFrame(p.header.TypeWord(), p.output_base, p.plain_buffer.data(), p.data_length,
                         p.header.key, sink_);

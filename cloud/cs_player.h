@@ -5,8 +5,8 @@
 // five slots ahead into the cache, reads each cached ".data" file frame by
 // frame, decrypts the frames, paces them in real time (or 2x / 4x) and hands
 // them to the sink through the adapter table. It reports the position
-// (event 10), the first frame of a second lens (event 1) and a download
-// credential error (event 24).
+// (event 10), the first frame of the main lens (event 2), the first frame of
+// a second lens (event 1) and a download credential error (event 24).
 //
 // Threads: the UI thread calls every public operation; the player thread is
 // the only reader of the command queue and the only caller of the sink's

@@ -316,11 +316,12 @@ TEST_F(TileActionsTest, CloudDayPlaysWithoutASessionEvenForAnOfflineCamera) {
       EXPECT_EQ(d->GetCloudPlayer()->GetStatus(), 0);
       continue;
     }
-    EXPECT_EQ(tile.status(), kTileNone);
+    EXPECT_EQ(tile.status(), kTileFetchingPlaylist) << "until the first picture";
     EXPECT_EQ(timeline_.Cursor(), timeline_.list()->front().start);
     ASSERT_TRUE(PositionArrives());
     EXPECT_GE(timeline_.events().LastValue(kAvEventPosition), timeline_.list()->front().start);
     EXPECT_TRUE(Eventually([&] { return tile.Pictures(0) > 0; })) << "no picture";
+    EXPECT_TRUE(tile.events().Saw(AV_EVENT_FIRST_FRAME)) << "the tile is not told of the picture";
     actions_->CloseSelected();
     EXPECT_EQ(d->GetCloudPlayer()->GetStatus(), 0) << "closing the tile stops its player";
     EXPECT_EQ(timeline_.list(), nullptr);

@@ -556,7 +556,9 @@ void TileActions::PlayCloudDay(int64_t time_of_day) {
   playback_.SetLensViews(views, tile->NotifyTarget());
   playback_.SetEventTarget(timeline_.EventTarget());
   playback_.SetPlayers(nullptr, player, day_);
-  tile->SetStatus(day_.empty() ? kTileNoPlaybackList : kTileNone);
+  // With recordings the status stays until the first picture: the first
+  // files are still on their way.
+  tile->SetStatus(day_.empty() ? kTileNoPlaybackList : kTileFetchingPlaylist);
   timeline_.SetRecords(&day_, midnight);
 }
 
