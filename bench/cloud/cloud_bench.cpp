@@ -1,22 +1,20 @@
-// Cloud playback figures: from Locate to the first frame handed to the sink
-// (slot already cached; slot downloaded from a simulated store on loopback),
-// and DES decryption of a 1080p key frame.
+// Cloud playback figures: from Locate to the first picture the tile's sink
+// draws into its window (slot already cached; slot downloaded from a
+// simulated store on loopback), and DES decryption of a 1080p key frame.
 //
 //   build/default/bench/cloud/bench_cloud
 #include <stdlib.h>
 #include <time.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "account/quarn_server.h"
 #include "app/config.h"
 #include "app/log.h"
+#include "bench/cloud/first_picture.h"
 #include "cloud/cs_player.h"
 #include "cloud/oss_cacher.h"
 #include "sim/account/account_service.h"
@@ -37,49 +35,19 @@ const char* kScenario = R"({
      "storage": {"1": {"from": "aliyun", "AccessKeyId": "K", "AccessKeySecret": "S",
        "SecurityToken": "T", "endPoint": "http://localhost:0", "bucket": "bench", "rootPath": "r"}}}]}]})";
 
-// Notes the moment of the first frame.
-class FirstFrameSink : public IAvRender {
- public:
-  std::atomic<bool> got{false};
-  Clock::time_point at;
-  void Release() override {}
-  void OnEvent(int, intptr_t) override {}
-  void OnFrame(uint32_t, uint32_t, const uint8_t*, uint32_t, int) override {
-    if (!got) {
-      at = Clock::now();
-      got = true;
-    }
-  }
-  void OnStreamStop(uint32_t) override {}
-  void SoundOff() override {}
-  void SoundOn() override {}
-  bool IsSoundOff() override { return false; }
-  bool Snapshot(const char*) override { return false; }
-  void SwapLenses() override {}
-  int StartRecord(const char*) override { return 0; }
-  void StopRecord() override {}
-  bool IsRecording() override { return false; }
-};
+constexpr int kStarts = 15;
 
-double LocateToFirstFrameMs(CQuarnServer* qs, const DeviceRecord& d, COssCacher* cacher,
-                            const std::vector<CloudRecord>& day, int64_t moment) {
-  FirstFrameSink sink;
-  CCsPlayerFw player(qs, d, cacher);
-  player.SetRecordList(day);
-  player.StartPlayer(&sink);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread is up and idle
-  auto start = Clock::now();
-  player.Locate(moment);
-  while (!sink.got && Clock::now() - start < std::chrono::seconds(20)) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  player.StopPlayer();
-  return sink.got ? std::chrono::duration<double, std::milli>(sink.at - start).count() : -1;
-}
-
-void Report(const char* what, std::vector<double> ms, double goal) {
-  std::sort(ms.begin(), ms.end());
-  printf("%-40s median %7.1f ms  max %7.1f ms  (goal < %.0f ms)\n", what, ms[ms.size() / 2], ms.back(), goal);
+// One start as the tile makes it: a fresh sink, then the locate.
+StartupRun PlayOnce(CCsPlayerFw* player, BenchWindowFactory* windows, FirstPictureClock* clock,
+                    int64_t moment) {
+  clock->Reset();
+  const auto start = BenchClock::now();
+  player->StartPlayer(new ClockedAvRender(windows->window(), clock));
+  player->Locate(moment);
+  clock->WaitForPicture();
+  StartupRun run{clock->FrameMs(start), clock->PictureMs(start)};
+  player->StopPlayer();
+  return run;
 }
 
 void BenchLocate() {
@@ -92,7 +60,7 @@ void BenchLocate() {
   Scenario scenario;
   std::string error;
   if (!ParseScenario(kScenario, time(nullptr), &scenario, &error)) return;
-  ObjectStoreService stores(scenario, "127.0.0.1");
+  ObjectStoreService stores(scenario, "127.0.0.1", true);
   AccountService account(scenario, "127.0.0.1", 0);
   if (!stores.Start(&error) || !account.Start(&error)) {
     fprintf(stderr, "bench_cloud: %s\n", error.c_str());
@@ -108,20 +76,30 @@ void BenchLocate() {
     fprintf(stderr, "bench_cloud: the simulated account service did not answer\n");
     return;
   }
-  COssCacher cacher(devices[0], DataDir());
-  // Warm-up: the store makes its clip once (encoded and cached on disk).
-  LocateToFirstFrameMs(&qs, devices[0], &cacher, day, day[0].start + 1100);
+  // One player, cache and downloader per camera, as the device node keeps them.
+  const std::string cache_root = DataDir();
+  COssCacher cacher(devices[0], cache_root);
+  CCsPlayerFw player(&qs, devices[0], &cacher);
+  player.SetRecordList(day);
+  FirstPictureClock clock;
+  BenchWindowFactory windows(&clock);
+  const int64_t moment = day[0].start + 62;
+  const auto clear_cache = [&] { std::filesystem::remove_all(cache_root + "/" + devices[0].uuid); };
+  // Warm-up: the store makes its objects once, the player fetches its credentials.
+  PlayOnce(&player, &windows, &clock, moment);
 
-  constexpr int kRuns = 15;
-  std::vector<double> downloaded, cached;
-  for (int i = 0; i < kRuns; ++i) {
-    downloaded.push_back(LocateToFirstFrameMs(&qs, devices[0], &cacher, day, day[0].start + 60 * i + 2));
+  std::vector<StartupRun> downloaded, cached;
+  const int requests_before = player.DownloadsTried();
+  for (int i = 0; i < kStarts; ++i) {
+    clear_cache();
+    downloaded.push_back(PlayOnce(&player, &windows, &clock, moment));
   }
-  for (int i = 0; i < kRuns; ++i) {
-    cached.push_back(LocateToFirstFrameMs(&qs, devices[0], &cacher, day, day[0].start + 60 * i + 2));
-  }
-  Report("Locate -> first frame, cached slot", cached, 300);
-  Report("Locate -> first frame, downloaded slot", downloaded, 800);
+  if (player.DownloadsTried() - requests_before < kStarts)
+    printf("bench_cloud: some downloaded starts were served from the cache\n");
+  for (int i = 0; i < kStarts; ++i) cached.push_back(PlayOnce(&player, &windows, &clock, moment));
+  printf("Locate -> first picture in the window, %d starts each (fresh sink, 1280x720 H.264)\n", kStarts);
+  PrintStartup("cached slot", cached, 300);
+  PrintStartup("downloaded slot", downloaded, 800);
   account.Stop();
   stores.Stop();
   LogInit(LOG_TO_CONSOLE, nullptr, 0);
