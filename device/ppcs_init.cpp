@@ -63,4 +63,12 @@ int _ppcsInit() {
   return 0;
 }
 
+int InitTransportWith(const std::string& init_string) {
+  const std::string json = MakeP2pInitJson(init_string, SessionAliveSec());
+  const int r = P2pInitialize(json.c_str());
+  return r == P2P_ERROR_ALREADY_INITIALIZED ? P2P_SUCCESSFUL : r;
+}
+
+void BreakPendingConnects() { P2pConnectBreak(); }
+
 void P2pShutdown() { P2pDeInitialize(); }

@@ -18,5 +18,12 @@ std::string ConfiguredInitString();
 // failure, and every later connect then reports its own error.
 int _ppcsInit();
 
+// Initialises the transport with a given init string (a private P2P server,
+// such as the in-process simulated cloud's); 0 or the transport's error.
+int InitTransportWith(const std::string& init_string);
+
+// Breaks off every connect under way (a list refresh, sign-out).
+void BreakPendingConnects();
+
 // The counterpart at process exit.
 void P2pShutdown();

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/config_keys.h"
 
 namespace {
 
@@ -122,12 +121,6 @@ bool ParseHostPort(const std::string& text, P2pServerAddress* address) {
   if (port < 1 || port > 65535) return false;
   if (address) *address = {host, port};
   return true;
-}
-
-std::string DefaultP2pInitString() {
-  P2pServerAddress server;
-  ParseHostPort(kSimP2pServer, &server);
-  return MakeInitString({server});
 }
 
 bool ParseServerList(const std::string& text, std::vector<P2pServerAddress>* servers) {

@@ -16,10 +16,6 @@ std::string MakeInitString(const std::vector<P2pServerAddress>& servers);
 // Decodes an init string; false when it is not one.
 bool ParseInitString(const std::string& init, std::vector<P2pServerAddress>* servers);
 
-// The init string for the embedded simulated cloud's P2P server
-// (127.0.0.1:18481): what the viewer uses when [env] p2p_init is "".
-std::string DefaultP2pInitString();
-
 // Parses "host:port" (port 1-65535); false when it is not one.
 bool ParseHostPort(const std::string& text, P2pServerAddress* address);
 

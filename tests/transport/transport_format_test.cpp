@@ -8,6 +8,9 @@
 
 namespace {
 
+// The init string of the simulated cloud's P2P server at its usual port.
+std::string SimInitString() { return MakeInitString({{"127.0.0.1", 18481}}); }
+
 TEST(InitString, RoundTripsOneToThreeServers) {
   const std::vector<std::vector<P2pServerAddress>> cases = {
       {{"127.0.0.1", 18481}},
@@ -38,7 +41,7 @@ TEST(InitString, RefusesWhatDoesNotFit) {
 }
 
 TEST(InitString, RejectsDamagedText) {
-  std::string good = DefaultP2pInitString();
+  std::string good = SimInitString();
   ASSERT_TRUE(ParseInitString(good, nullptr));
   std::string flipped = good;
   flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
@@ -51,9 +54,9 @@ TEST(InitString, RejectsDamagedText) {
     EXPECT_FALSE(ParseInitString(bad, nullptr)) << bad;
 }
 
-TEST(InitString, DefaultPointsAtTheSimulatedCloud) {
+TEST(InitString, RoundTripsTheSimulatedCloudsServer) {
   std::vector<P2pServerAddress> servers;
-  ASSERT_TRUE(ParseInitString(DefaultP2pInitString(), &servers));
+  ASSERT_TRUE(ParseInitString(SimInitString(), &servers));
   ASSERT_EQ(servers.size(), 1u);
   EXPECT_EQ(servers[0].host, "127.0.0.1");
   EXPECT_EQ(servers[0].port, 18481);
@@ -65,7 +68,7 @@ TEST(InitString, ServerListTakesInitStringOrHostPorts) {
   ASSERT_EQ(servers.size(), 2u);
   EXPECT_EQ(servers[1].host, "localhost");
   EXPECT_EQ(servers[1].port, 2);
-  ASSERT_TRUE(ParseServerList(DefaultP2pInitString(), &servers));
+  ASSERT_TRUE(ParseServerList(SimInitString(), &servers));
   EXPECT_EQ(servers[0].port, 18481);
   for (const char* bad : {"", "host", "host:", ":1", "host:0", "host:65536", "a:1,", "a:1,b:2,c:3,d:4"})
     EXPECT_FALSE(ParseServerList(bad, nullptr)) << bad;

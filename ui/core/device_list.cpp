@@ -4,8 +4,8 @@
 #include "app/config.h"
 #include "app/log.h"
 #include "device/device_node.h"
+#include "device/ppcs_init.h"
 #include "device/p2p_client.h"
-#include "transport/p2p_api.h"
 
 struct DeviceList::PreloadContext {
   DeviceList* list;
@@ -17,7 +17,7 @@ DeviceList::DeviceList(CQuarnServer* account) : account_(account) {}
 DeviceList::~DeviceList() { Clear(); }
 
 void DeviceList::Clear() {
-  if (!nodes_.empty()) P2pConnectBreak();
+  if (!nodes_.empty()) BreakPendingConnects();
   nodes_.clear();  // each node waits for its connecting thread
   records_.clear();
   contexts_.clear();

@@ -22,7 +22,6 @@
 #include "device/ppcs_init.h"
 #include "platform/qt/qt_video.h"
 #include "res/strings.h"
-#include "transport/p2p_api.h"
 #include "ui/dialogs.h"
 #include "ui/main/demo_world.h"
 #include "ui/password_store.h"
@@ -78,9 +77,7 @@ int main(int argc, char** argv) {
                                   _ppcsInit();
                                   return;
                                 }
-                                const std::string json =
-                                    MakeP2pInitJson(demo->p2p_init(), SessionAliveSec());
-                                P2pInitialize(json.c_str());
+                                InitTransportWith(demo->p2p_init());
                               },
                               [] { P2pShutdown(); }});
   auto sign_in = [&account](const std::string& user, const std::string& password) {
