@@ -11,8 +11,8 @@
 
 #include "account/curl_library.h"
 #include "app/config.h"
-#include "app/local_time.h"
-#include "app/log.h"
+#include "base/local_time.h"
+#include "base/log.h"
 
 namespace {
 

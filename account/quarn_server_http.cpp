@@ -7,7 +7,7 @@
 #include "account/curl_library.h"
 #include "account/quarn_server.h"
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/config.h"
 #include "app/crash_report.h"
 #include "app/edition.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "res/strings.h"
 
 AppState& App() {

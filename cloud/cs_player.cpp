@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/local_time.h"
-#include "app/log.h"
+#include "base/local_time.h"
+#include "base/log.h"
 #include "cloud/data_file.h"
 #include "cloud/msg_queue.h"
 #include "cloud/object_download.h"

@@ -8,7 +8,7 @@
 
 #include "account/curl_library.h"
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "cloud/store_signing.h"
 #include "platform/files.h"
 

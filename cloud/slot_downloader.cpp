@@ -1,6 +1,6 @@
 #include "cloud/slot_downloader.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "cloud/object_download.h"
 
 CCloudSlotDownloader::CCloudSlotDownloader(CQuarnServer* service, const DeviceRecord& record,

@@ -11,7 +11,7 @@ endmacro()
 
 # zorvix_library(NAME zorvix_app SOURCES a.cpp b.cpp DEPS zorvix_res ...)
 # One static library per folder; the folder's parent is the include root, so code
-# includes "app/log.h", "account/quarn_server.h" and so on.
+# includes "base/log.h", "account/quarn_server.h" and so on.
 function(zorvix_library)
   cmake_parse_arguments(Z "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${Z_NAME} STATIC ${Z_SOURCES})
@@ -37,7 +37,7 @@ function(zorvix_test)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# zorvix_part_library(NAME zorvix_media DEPS zorvix_app)
+# zorvix_part_library(NAME zorvix_media DEPS zorvix_base)
 # A folder shared by several parts: each sub-folder lists its sources in a
 # sources.cmake that appends paths (relative to the folder) to PART_SOURCES
 # and libraries to PART_DEPS; together they make one library.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
 #include "device/wire.h"

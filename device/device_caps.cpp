@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"

@@ -9,7 +9,7 @@
 #include "app/config.h"
 #include "cloud/cs_player.h"
 #include "cloud/oss_cacher.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "device/connect_params.h"
 #include "device/result_codes.h"
 

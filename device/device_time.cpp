@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/local_time.h"
+#include "base/local_time.h"
 #include "device/wire.h"
 
 DeviceTime DeviceTimeFromSeconds(int64_t seconds) {

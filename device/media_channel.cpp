@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/device_commands.h"
 #include "device/frame_header.h"

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <utility>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "device/device_commands.h"
 #include "device/media_channel.h"
 #include "device/result_codes.h"

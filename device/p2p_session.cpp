@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "device/device_commands.h"
 #include "device/media_channel.h"
 #include "device/result_codes.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "device/result_codes.h"
 #include "transport/init_string.h"
 #include "transport/p2p_api.h"

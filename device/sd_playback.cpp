@@ -1,6 +1,6 @@
 // CP2pClient's SD-card playback: the day's record list, the playback
 // receivers on channels 3 and 4, jumps, rates and stopping.
-#include "app/log.h"
+#include "base/log.h"
 #include "device/device_commands.h"
 #include "device/device_time.h"
 #include "device/media_channel.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/config.h"
-#include "app/local_time.h"
+#include "base/local_time.h"
 
 std::string CliExplain(int rc) {
   switch (rc) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "res/strings.h"
 #include "tools/cli.h"
 

@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "transport/flow_policy.h"
 #include "transport/handshake.h"
 #include "transport/session_registry.h"

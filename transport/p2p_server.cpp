@@ -21,7 +21,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "transport/flow_policy.h"
 #include "transport/net.h"
 #include "transport/p2p_api.h"

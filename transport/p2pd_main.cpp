@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/stop_signals.h"
 #include "transport/init_string.h"
 #include "transport/p2p_server.h"

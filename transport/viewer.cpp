@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "transport/flow_policy.h"
 #include "transport/handshake.h"
 #include "transport/init_string.h"

@@ -5,7 +5,7 @@
 #include <QResizeEvent>
 #include <QVariant>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "res/strings.h"
 #include "ui/core/button_words.h"
 #include "ui/core/skin_layout.h"

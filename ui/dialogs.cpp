@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "res/string_tables.h"

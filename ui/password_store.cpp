@@ -7,7 +7,7 @@
 
 #include <qt6keychain/keychain.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace {
 

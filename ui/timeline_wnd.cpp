@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
-#include "app/local_time.h"
+#include "base/local_time.h"
 #include "platform/qt/qt_av_event_target.h"
 
 using namespace timeline;

@@ -13,7 +13,7 @@
 
 #include "account/quarn_server.h"
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "bench/cloud/first_picture.h"
 #include "cloud/cs_player.h"
 #include "cloud/oss_cacher.h"

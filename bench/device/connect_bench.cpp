@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "device/device_caps.h"
 #include "device/p2p_session.h"
 #include "device/ppcs_init.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "bench/cloud/first_picture.h"
 #include "device/device_time.h"
 #include "device/p2p_client.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "codecs/voice/g711.h"
 #include "device/p2p_client.h"
 #include "device/ppcs_init.h"

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "media/record/av_recorder.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 CAvRecorder::CAvRecorder() : CAvRecorder(&kMp4Writer) {}
 

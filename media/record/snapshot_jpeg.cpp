@@ -7,7 +7,7 @@
 
 #include <jpeglib.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "media/sound/sound_player.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 CSoundPlayer::CSoundPlayer() = default;
 

@@ -1,6 +1,6 @@
 #include "media/sound/talk_capture.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 std::unique_ptr<CTalkCapture> CTalkCapture::CreateCapture() {
   std::unique_ptr<CTalkCapture> c(new CTalkCapture);

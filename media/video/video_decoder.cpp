@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "media/video/codec_lock.h"
 #include "media/video/sps_reader.h"
 

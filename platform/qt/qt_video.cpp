@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/qt/qt_video_presenter.h"
 #include "platform/qt/qt_video_render.h"
 

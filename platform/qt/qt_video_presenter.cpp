@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/qt/qt_video_render.h"
 #include "platform/qt/video_widget.h"
 

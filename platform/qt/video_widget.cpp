@@ -10,7 +10,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/qt/qt_av_event_target.h"
 #include "platform/qt/qt_video.h"
 #include "platform/qt/qt_video_presenter.h"

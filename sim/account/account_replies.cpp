@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/local_time.h"
+#include "base/local_time.h"
 
 namespace {
 

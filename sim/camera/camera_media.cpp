@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "device/frame_header.h"
 #include "device/p2p_session.h"
 #include "sim/camera/camera_answers.h"

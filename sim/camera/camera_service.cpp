@@ -14,7 +14,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "sim/camera/camera_media.h"
 #include "sim/camera/sim_camera.h"
 #include "transport/init_string.h"

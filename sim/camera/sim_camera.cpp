@@ -6,7 +6,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/device_commands.h"
 #include "device/p2p_session.h"

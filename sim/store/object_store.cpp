@@ -12,8 +12,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/local_time.h"
-#include "app/log.h"
+#include "base/local_time.h"
+#include "base/log.h"
 #include "sim/media/clip.h"
 #include "sim/store/data_writer.h"
 #include "sim/store/store_credentials.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 
 std::string TestScenarioText() {
   std::ostringstream many;

@@ -1,5 +1,5 @@
 // The answer envelope: how HttpPost reads every kind of answer.
-#include "app/log.h"
+#include "base/log.h"
 #include "tests/account/account_world.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/edition.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/local_time.h"
+#include "base/local_time.h"
 #include "cloud/oss_cacher.h"
 #include "sim/store/data_writer.h"
 

@@ -15,7 +15,7 @@
 
 #include "account/quarn_server.h"
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "cloud/cs_accessor.h"
 #include "cloud/cs_player.h"
 #include "cloud/object_download.h"

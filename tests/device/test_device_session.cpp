@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/connect_params.h"
 #include "device/device_caps.h"

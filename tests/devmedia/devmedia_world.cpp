@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "device/ppcs_init.h"
 #include "transport/init_string.h"
 #include "transport/p2p_server.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/local_time.h"
+#include "base/local_time.h"
 #include "ui/core/month_marks.h"
 
 namespace {

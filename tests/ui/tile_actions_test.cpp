@@ -17,7 +17,7 @@
 
 #include "account/quarn_server.h"
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "cloud/cs_player.h"
 #include "device/device_node.h"
 #include "device/ppcs_init.h"

@@ -1,7 +1,7 @@
 #include "ui/core/day_playback.h"
 
-#include "app/log.h"
-#include "app/local_time.h"
+#include "base/log.h"
+#include "base/local_time.h"
 #include "cloud/cs_player.h"
 #include "device/p2p_client.h"
 #include "media/render/av_render.h"

@@ -2,7 +2,7 @@
 
 #include "account/quarn_server.h"
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "device/device_node.h"
 #include "device/ppcs_init.h"
 #include "device/p2p_client.h"

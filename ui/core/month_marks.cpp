@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "account/quarn_server.h"
-#include "app/local_time.h"
+#include "base/local_time.h"
 
 bool MonthSpan(int year, int month, int64_t* from, int64_t* to) {
   if (month < 1 || month > 12) return false;

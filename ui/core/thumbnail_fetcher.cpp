@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "account/curl_library.h"
-#include "app/log.h"
+#include "base/log.h"
 
 std::string ThumbnailPath(const std::string& data_dir, const std::string& uuid) {
   std::string name = uuid.empty() ? std::string("_") : uuid;

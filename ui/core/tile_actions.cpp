@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "app/config.h"
-#include "app/local_time.h"
-#include "app/log.h"
+#include "base/local_time.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "account/quarn_server.h"
 #include "cloud/cs_player.h"

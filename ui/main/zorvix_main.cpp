@@ -17,7 +17,7 @@
 
 #include "account/quarn_server.h"
 #include "app/config.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "device/ppcs_init.h"
 #include "platform/qt/qt_video.h"
