@@ -47,6 +47,9 @@ const std::vector<StringEntry> kStringsEn = {
     {143, "No playback list!"},
     {144, "Having problem when download from cloud"},
     {145, "The camera has no SD card."},
+    {160, "Open in tiles"},
+    {161, "Find a camera (name or uuid)"},
+    {162, "The groups could not be saved.\n%s"},
 };
 
 const std::vector<MenuEntry> kMenusEn = {

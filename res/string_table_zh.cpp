@@ -49,6 +49,9 @@ const std::vector<StringEntry> kStringsZh = {
     {143, "当日回放列表为空!"},
     {144, "下载云端文件出现权限问题"},
     {145, "设备没有SD卡"},
+    {160, "在窗格中打开"},
+    {161, "查找设备（名称或 UUID）"},
+    {162, "分组未能保存。\n%s"},
 };
 
 const std::vector<MenuEntry> kMenusZh = {

@@ -57,6 +57,10 @@ enum TextId : int {
   IDS_NO_PLAYBACK_LIST = 143,
   IDS_CLOUD_DOWNLOAD_PROBLEM = 144,
   IDS_NO_SD_CARD = 145,
+  // The group tree and the camera filter.
+  IDS_OPEN_IN_TILES = 160,
+  IDS_FILTER_CUE = 161,
+  IDS_GROUPS_NOT_SAVED_FMT = 162,  // "%s": the reason
 };
 
 // Menu and dialog resource ids.

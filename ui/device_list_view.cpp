@@ -9,6 +9,7 @@
 
 #include "ui/core/device_list.h"
 #include "ui/core/device_list_item.h"
+#include "ui/core/group_tree.h"
 #include "ui/core/thumbnail_fetcher.h"
 #include "ui/qt_skin_canvas.h"
 #include "ui/ui_fonts.h"
@@ -113,7 +114,23 @@ void CDeviceListView::SetDevices(const DeviceList* devices, const std::string& d
       item->setSizeHint(QSize(0, devlist::kItemHeight));
     }
   }
+  ApplyFilter();
   viewport()->update();
+}
+
+void CDeviceListView::SetFilter(const QString& text) {
+  filter_ = text.trimmed().toStdString();
+  ApplyFilter();
+}
+
+void CDeviceListView::ApplyFilter() {
+  for (int row = 0; row < count(); ++row) {
+    const int index = item(row)->data(Qt::UserRole).toInt();
+    const bool match =
+        !devices_ || index >= devices_->size() ||
+        CameraMatches(devices_->record(index).name, devices_->record(index).uuid, filter_);
+    setRowHidden(row, !match);
+  }
 }
 
 void CDeviceListView::RedrawItem(int index) {

@@ -2,6 +2,7 @@
 // per camera its thumbnail (with the offline mark), name, uuid and version
 // line, in the colours of its state; "No Item" when the list is empty. A
 // double click opens the camera; dragging it starts a drag onto the tiles.
+// The filter hides the rows of cameras that do not match it.
 // What each row shows comes from the DeviceList; the row geometry and the
 // colours from ui/core/device_list_item.h. UI thread only.
 #pragma once
@@ -24,6 +25,8 @@ class CDeviceListView : public QListWidget {
   // Redraws one row (its thumbnail file or its session changed).
   void RedrawItem(int index);
   int DeviceIndexAt(const QPoint& p) const;  // -1 when no row is there
+  // Shows only the cameras whose name or uuid holds `text` ("": all).
+  void SetFilter(const QString& text);
 
   // What a row draws (for the delegate).
   struct Row {
@@ -46,9 +49,12 @@ class CDeviceListView : public QListWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
+  void ApplyFilter();
+
   const DeviceList* devices_ = nullptr;
   std::string data_dir_;
   std::map<int, QPixmap> thumbnails_;  // by device index; loaded once per redraw
+  std::string filter_;
   QPoint press_point_;
   int press_index_ = -1;
 };

@@ -10,26 +10,32 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimerEvent>
 #include <QUrl>
-
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "app/config.h"
-#include "app/local_time.h"
-#include "app/log.h"
 #include "app/startup.h"
+#include "base/local_time.h"
+#include "base/log.h"
 #include "device/tile_status.h"
 #include "res/strings.h"
 #include "ui/core/button_words.h"
 #include "ui/core/frame_hit.h"
+#include "ui/core/group_tree.h"
+#include "ui/core/tile_memory.h"
+#include "ui/device_filter_box.h"
 #include "ui/device_list_view.h"
 #include "ui/dialogs.h"
 #include "ui/frame_drag.h"
+#include "ui/group_tree_view.h"
 #include "ui/month_cal_ctrl.h"
-#include "ui/timeline_wnd.h"
 #include "ui/password_store.h"
 #include "ui/qt_skin_canvas.h"
+#include "ui/timeline_wnd.h"
 #include "ui/ui_fonts.h"
 #include "ui/video_list_pane.h"
 #include "ui/video_wnd.h"
@@ -75,6 +81,9 @@ CZorvixDlg::CZorvixDlg(CQuarnServer* account,
   EnableToolTips(true);
   qApp->installEventFilter(this);
   UpdateButtons();
+  // Once the window is up: opening blocks until each camera answers.
+  QMetaObject::invokeMethod(
+      this, [this] { RestoreTiles(); }, Qt::QueuedConnection);
 }
 
 CZorvixDlg::~CZorvixDlg() {
@@ -83,9 +92,16 @@ CZorvixDlg::~CZorvixDlg() {
 }
 
 void CZorvixDlg::CreateChildren() {
+  device_view_ = ReadConfigInt(cfg::kDevView) == 1 ? 1 : 0;
   list_ = new CDeviceListView(this);
   SetControlId(list_, kListId);
-  PlaceChild(list_, kListId);
+  PlaceChild(list_, kListId, device_view_ == 0);
+  tree_ = new CGroupTreeView(this);
+  SetControlId(tree_, kTreeId);
+  tree_->setGeometry(list_->geometry());  // unless the skin gives it its own place
+  PlaceChild(tree_, kTreeId, device_view_ == 1);
+  filter_ = new CDeviceFilterBox(this);
+  MakeRoomForFilter();
   pane_ = new CVideoListPane(this);
   SetControlId(pane_, kPaneId);
   PlaceChild(pane_, kPaneId);
@@ -108,10 +124,27 @@ void CZorvixDlg::CreateChildren() {
   CreateDatePicker();
 
   connect(list_, &CDeviceListView::openRequested, this, [this](int device) { OpenDevice(device, -1); });
-  connect(list_, &CDeviceListView::dragRequested, this, [this](int device) {
+  auto drag_to_tiles = [this](int device) {
     pane_->BeginDrag([this, device](CVideoWnd* tile) {
       if (tile) OpenDevice(device, tile->Index());
     });
+  };
+  connect(list_, &CDeviceListView::dragRequested, this, drag_to_tiles);
+  connect(tree_, &CGroupTreeView::openRequested, this,
+          [this](int device) { OpenDevice(device, -1); });
+  connect(tree_, &CGroupTreeView::dragToTilesRequested, this, drag_to_tiles);
+  connect(tree_, &CGroupTreeView::openGroupRequested, this, [this](const QList<int>& devices) {
+    OpenInTiles({devices.begin(), devices.end()});
+  });
+  tree_->report_error = [this](const QString& text) { message_box(true, Text(IDS_ERROR), text); };
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    list_->SetFilter(text);
+    tree_->SetFilter(text);
+  });
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, [this] {
+    filter_->setFocus(Qt::ShortcutFocusReason);
+    filter_->selectAll();
   });
   connect(pane_, &CVideoListPane::tileSelected, this, [this](CVideoWnd* tile) {
     UpdateButtons();
@@ -131,6 +164,34 @@ void CZorvixDlg::PlaceChild(QWidget* child, int id, bool visible) {
   SkinRect r;
   if (GetStaticRect(FindStatic(id), &r, nullptr)) child->setGeometry(ToQRect(r));
   child->setVisible(visible);
+}
+
+void CZorvixDlg::MakeRoomForFilter() {
+  const int room = CDeviceFilterBox::kHeight + CDeviceFilterBox::kGap;
+  for (int id : {kListId, kTreeId}) {
+    const int index = FindStatic(id);
+    SkinRect r;
+    uint32_t flags = 0;
+    if (!GetStaticRect(index, &r, &flags) || r.Height() <= room) continue;
+    r.top += room;
+    SetStaticRect(index, r, flags);
+  }
+  // Without a place of its own in the skin the tree shares the list's.
+  if (FindStatic(kTreeId) < 0) tree_->setGeometry(list_->geometry());
+  PlaceFilterBox();
+}
+
+void CZorvixDlg::PlaceFilterBox() {
+  if (!filter_ || !list_) return;
+  const QRect list = list_->geometry();
+  filter_->setGeometry(list.left(), list.top() - CDeviceFilterBox::kHeight - CDeviceFilterBox::kGap,
+                       list.width(), CDeviceFilterBox::kHeight);
+}
+
+void CZorvixDlg::resizeEvent(QResizeEvent* e) {
+  CBmpbtnContainer::resizeEvent(e);
+  if (FindStatic(kTreeId) < 0 && tree_ && list_) tree_->setGeometry(list_->geometry());
+  PlaceFilterBox();
 }
 
 void CZorvixDlg::CreateDatePicker() {
@@ -198,11 +259,22 @@ void CZorvixDlg::RefreshDevList() {
   thumbnails_.Stop();
   ++*list_generation_;
   list_->SetDevices(nullptr, DataDir());
+  tree_->SetTree(nullptr, nullptr);
   list_->repaint();
   const auto start = std::chrono::steady_clock::now();
   const int rc = devices_.Refresh();
   if (rc == 0) {
     list_->SetDevices(&devices_, DataDir());
+    // The groups follow the account: a new one after another sign-in.
+    if (!groups_ || groups_->account() != App().user_name) {
+      std::error_code ec;
+      groups_ = std::make_unique<GroupTree>(ConfigDir(), App().user_name,
+                                            std::filesystem::current_path(ec).string());
+    }
+    std::vector<std::string> uuids;
+    for (int i = 0; i < devices_.size(); ++i) uuids.push_back(devices_.record(i).uuid);
+    groups_->LoadGroups(uuids);
+    tree_->SetTree(groups_.get(), &devices_);
     devices_.StartPreload([this](int index) {
       // Connecting thread: only a redraw of the row, on the UI thread.
       PostForList([this, index] {
@@ -234,12 +306,72 @@ void CZorvixDlg::RefreshDevList() {
 void CZorvixDlg::OpenDevice(int device_index, int tile_index) {
   DeviceNode* node = devices_.node(device_index);
   if (!node) return;
+  LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::OpenDevice", "%s, tile %d\n",
+           devices_.record(device_index).uuid.c_str(), tile_index);
   actions_->OpenDevice(node, tile_index);
   list_->RedrawItem(device_index);
 }
 
+void CZorvixDlg::OpenInTiles(const std::vector<int>& devices) {
+  std::vector<int> openable;
+  std::copy_if(devices.begin(), devices.end(), std::back_inserter(openable),
+               [this](int d) { return CanOpenNow(d); });
+  if (openable.empty()) {
+    if (!devices.empty()) ShowMessage(IDS_DEVICE_OFFLINE);
+    return;
+  }
+  const int n = std::min(pane_->GetTileCount(), static_cast<int>(openable.size()));
+  for (int slot = 0; slot < n; ++slot) OpenDevice(openable[slot], slot);
+}
+
+bool CZorvixDlg::CanOpenNow(int device_index) const {
+  if (device_index < 0 || device_index >= devices_.size()) return false;
+  // As TileActions::OpenDevice decides, so that opening many cameras at
+  // once does not bring one "offline" box per camera.
+  return devices_.record(device_index).is_online != 0 || mode_ == kModeCloud || App().lan_only ||
+         ReadConfigInt(cfg::kDontCheckOnline) != 0;
+}
+
+void CZorvixDlg::RememberTiles() {
+  std::vector<std::string> uuids;
+  for (int slot = 0; slot < pane_->GetTileCount(); ++slot) {
+    CVideoWnd* tile = pane_->Tile(slot);
+    uuids.push_back(tile && tile->Device() ? RecordOf(tile->Device()).uuid : std::string());
+  }
+  const std::string text = FormatTileMemory(uuids);
+  if (text != ReadConfigString(cfg::kTiles))
+    WriteConfigString(cfg::kTiles.section, cfg::kTiles.key, text);
+}
+
+void CZorvixDlg::RestoreTiles() {
+  if (mode_ != kModeLive || shut_down_) return;
+  const std::vector<std::string> uuids = ParseTileMemory(ReadConfigString(cfg::kTiles));
+  const int count = std::min(pane_->GetTileCount(), static_cast<int>(uuids.size()));
+  for (int slot = 0; slot < count; ++slot) {
+    for (int i = 0; i < devices_.size(); ++i) {
+      if (uuids[slot].empty() || devices_.record(i).uuid != uuids[slot]) continue;
+      if (CanOpenNow(i)) {
+        LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::RestoreTiles", "tile %d: %s\n", slot,
+                 uuids[slot].c_str());
+        OpenDevice(i, slot);
+      }
+      break;
+    }
+  }
+}
+
+void CZorvixDlg::SetDeviceView(int view) {
+  view = view == 1 ? 1 : 0;
+  if (view == device_view_) return;
+  device_view_ = view;
+  list_->setVisible(view == 0);
+  tree_->setVisible(view == 1);
+  WriteConfigInt(cfg::kDevView.section, cfg::kDevView.key, view);
+}
+
 void CZorvixDlg::SetMode(int m) {
   if (m == mode_) return;
+  if (mode_ == kModeLive) RememberTiles();
   actions_->StopTilesOfLayout();
   mode_ = m;
   actions_->set_mode(m);
@@ -273,6 +405,8 @@ void CZorvixDlg::SignOut() {
   thumbnails_.Stop();
   ++*list_generation_;
   list_->SetDevices(nullptr, DataDir());
+  tree_->SetTree(nullptr, nullptr);
+  groups_.reset();
   devices_.Clear();
   ForgetSavedPassword();
   CLoginDlg dlg(sign_in_, this);
@@ -291,9 +425,11 @@ void CZorvixDlg::ShutDown() {
   const auto start = std::chrono::steady_clock::now();
   thumbnails_.Stop();
   month_marks_.Wait();
+  if (pane_ && mode_ == kModeLive) RememberTiles();
   if (actions_) actions_->CloseAllDevices();
   ++*list_generation_;
   if (list_) list_->SetDevices(nullptr, DataDir());
+  if (tree_) tree_->SetTree(nullptr, nullptr);
   devices_.Clear();
   LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::OnClose", "sessions closed in %d ms\n",
            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -376,6 +512,12 @@ void CZorvixDlg::OnCommand(int id) {
       break;
     }
     case kCmdAbout: CAboutDlg(this).exec(); break;
+    case kCmdListView:
+      SetDeviceView(0);
+      break;
+    case kCmdTreeView:
+      SetDeviceView(1);
+      break;
     case kCmdIdleTime: CSetIdleDlg(this).exec(); break;
     case kBtnAudio: actions_->ToggleSound(); break;
     case kBtnSnapshot: actions_->Snapshot(); break;
@@ -396,7 +538,6 @@ void CZorvixDlg::OnCommand(int id) {
 void CZorvixDlg::ShowSettingsMenu() {
   QMenu menu(this);
   auto* views = new QActionGroup(&menu);
-  const int view = ReadConfigInt(cfg::kDevView);
   for (const MenuItem& item : LoadMenu(IDR_SETTINGS_MENU)) {
     if (item.command == 0) {
       menu.addSeparator();
@@ -406,17 +547,12 @@ void CZorvixDlg::ShowSettingsMenu() {
     a->setData(item.command);
     if (item.command == kCmdListView || item.command == kCmdTreeView) {
       a->setCheckable(true);
-      a->setChecked((item.command == kCmdTreeView) == (view == 1));
+      a->setChecked((item.command == kCmdTreeView) == (device_view_ == 1));
       views->addAction(a);
-      // The group tree arrives with the groups; the list is the one view now.
-      if (item.command == kCmdTreeView) a->setEnabled(false);
     }
   }
   QAction* chosen = menu.exec(QCursor::pos());
-  if (!chosen) return;
-  const int cmd = chosen->data().toInt();
-  if (cmd == kCmdListView) WriteConfigInt("env", "devview", 0);
-  else OnCommand(cmd);
+  if (chosen) OnCommand(chosen->data().toInt());
 }
 
 void CZorvixDlg::Apply(const std::vector<ButtonChange>& changes) {

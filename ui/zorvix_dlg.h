@@ -1,10 +1,13 @@
 // CZorvixDlg: the program's main window. Frameless and skinned (gui.desc
-// through CBmpbtnContainer), it holds the thumbnail list (3001), the tile
-// grid (3002), the playback timeline (3004) and the date picker (3005), owns
-// the viewing mode and the layout, dispatches the skin's buttons, runs the
-// idle timer (5 s) and the button refresh (200 ms), and handles sign-out and
-// closing. The device actions are TileActions; the button states TileButtons
-// (ui/core). UI thread only.
+// through CBmpbtnContainer), it holds the thumbnail list (3001) and in the
+// same place the group tree (3006), one of them shown ([env] devview), with
+// the camera filter above them, the tile grid (3002), the playback timeline
+// (3004) and the date picker (3005); it owns the viewing mode and the
+// layout, dispatches the skin's buttons, runs the idle timer (5 s) and the
+// button refresh (200 ms), handles sign-out and closing, and reopens the
+// cameras the live tiles showed at the last exit ([config] tiles). The
+// device actions are TileActions; the button states TileButtons (ui/core).
+// UI thread only.
 #pragma once
 
 #include <QBasicTimer>
@@ -24,7 +27,10 @@
 #include "ui/core/tile_actions.h"
 #include "ui/core/tile_host.h"
 
+class CDeviceFilterBox;
 class CDeviceListView;
+class CGroupTreeView;
+class GroupTree;
 class CmyMonthCalCtrl;
 class CTimelineWnd;
 class CQuarnServer;
@@ -36,6 +42,7 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
  public:
   // Control ids of the skin's placeholders.
   static constexpr int kListId = 3001;
+  static constexpr int kTreeId = 3006;
   static constexpr int kPaneId = 3002;
   static constexpr int kTimelineId = 3004;
   static constexpr int kDatePickerId = 3005;
@@ -57,6 +64,13 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   void SetSplit(int n);
   void SignOut();
   void OpenDevice(int device_index, int tile_index);
+  // The thumbnail list (0) or the group tree (1); a change is kept in [env] devview.
+  void SetDeviceView(int view);
+  // Opens the first of `devices` that can be opened now in the tiles of the
+  // layout, from the first tile on (a group's double click).
+  void OpenInTiles(const std::vector<int>& devices);
+  // Opens the cameras the live tiles showed at the last exit in their tiles.
+  void RestoreTiles();
 
   // --- IViewerShell ---
   void ShowMessage(int text_id) override;
@@ -78,6 +92,10 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   int split() const { return split_; }
   CVideoListPane* pane() const { return pane_; }
   CDeviceListView* device_list_view() const { return list_; }
+  CGroupTreeView* group_tree_view() const { return tree_; }
+  CDeviceFilterBox* filter_box() const { return filter_; }
+  GroupTree* groups() const { return groups_.get(); }
+  int device_view() const { return device_view_; }
   CTimelineWnd* timeline() const { return timeline_; }
   CmyMonthCalCtrl* date_picker() const { return calendar_; }
   const DeviceList& devices() const { return devices_; }
@@ -94,6 +112,7 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   std::string GetButtonTip(int index) override;
   void DrawTextItem(QPainter& dc, int id, const QRect& rect, uint32_t format) override;
   void timerEvent(QTimerEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -104,6 +123,14 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   void CreateChildren();
   void PlaceChild(QWidget* child, int id, bool visible = true);
   void CreateDatePicker();
+  // The filter box takes the top of the list's place (and of the tree's).
+  void MakeRoomForFilter();
+  void PlaceFilterBox();
+  // Keeps which cameras the live tiles show, for the next start.
+  void RememberTiles();
+  // False for a camera that opening would refuse now (offline, unless that
+  // is not checked or not in the way).
+  bool CanOpenNow(int device_index) const;
   // The date picker chose a day, or shows another month.
   void OnDaySelected(const QDate& day);
   void MarkMonth(int year, int month);
@@ -118,6 +145,10 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   std::function<int(const std::string&, const std::string&)> sign_in_;
   DeviceList devices_;
   CDeviceListView* list_ = nullptr;
+  CGroupTreeView* tree_ = nullptr;
+  CDeviceFilterBox* filter_ = nullptr;
+  std::unique_ptr<GroupTree> groups_;  // of the signed-in account; shown by tree_
+  int device_view_ = 0;
   CVideoListPane* pane_ = nullptr;
   CTimelineWnd* timeline_ = nullptr;
   CmyMonthCalCtrl* calendar_ = nullptr;
