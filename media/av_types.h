@@ -6,63 +6,13 @@
 // adapter table at the bottom of this file; the sink's implementations live in
 // media/render and media/record.
 //
-// Header-only and free of any other project header, so that every layer
-// (device, cloud, media, tests) can include it.
+// Header-only; beside the codec numbers of codecs/ it needs no other project
+// header, so that every layer above media (device, cloud, tests) can include it.
 #pragma once
 
 #include <cstdint>
 
-// ---------------------------------------------------------------------------
-// Media codec identifiers (32-bit; the low 16 bits of a frame type).
-
-enum MediaCodec : uint32_t {
-  CODEC_NONE = 0,
-  CODEC_H264 = 1,         // video, Annex B
-  CODEC_G711A = 2,        // audio, G.711 A-law; also the talkback codec
-  CODEC_JPEG = 12,        // video, JPEG pictures (recorded, not decoded)
-  CODEC_H265 = 13,        // video, Annex B
-  CODEC_G711U = 51,       // audio, G.711 µ-law
-  CODEC_AUDIO_52 = 52,    // accepted as audio; neither played nor recorded
-  CODEC_IMA_ADPCM = 53,   // audio, IMA ADPCM, 4 bits per sample
-  CODEC_VOICE_MODE3 = 54, // audio, voice codec mode 3 (DVI4 ADPCM)
-  CODEC_VOICE_MODE4 = 55, // audio, voice codec mode 4 (G.726 16 kbit/s)
-  CODEC_VOICE_MODE5 = 56, // audio, voice codec mode 5 (G.726 24 kbit/s)
-  CODEC_VOICE_MODE6 = 57, // audio, voice codec mode 6 (G.726 32 kbit/s)
-  CODEC_VOICE_MODE7 = 58, // audio, voice codec mode 7 (G.726 40 kbit/s)
-  CODEC_AAC = 59,         // audio, AAC LC
-};
-
-// Video: 1, or 3 to 13.
-constexpr bool IsVideoCodec(uint32_t codec) {
-  return codec == CODEC_H264 || (codec >= 3 && codec <= 13);
-}
-
-// Audio as the dispatchers see it: 2, or 51 to 61.
-constexpr bool IsAudioCodec(uint32_t codec) {
-  return codec == CODEC_G711A || (codec >= 51 && codec <= 61);
-}
-
-// Audio as the render sink's sound branch takes it: 2, or 51 to 59.
-constexpr bool IsSinkAudioCodec(uint32_t codec) {
-  return codec == CODEC_G711A || (codec >= 51 && codec <= 59);
-}
-
-// The codec byte of a media frame header to a media codec; CODEC_NONE (the
-// frame is dropped) for every value not in the table.
-constexpr uint32_t MediaCodecFromWire(uint32_t wire) {
-  switch (wire) {
-    case 78: return CODEC_H264;
-    case 79: return CODEC_JPEG;
-    case 80: return CODEC_H265;
-    case 134: case 135: case 136: return CODEC_AAC;
-    case 137: return CODEC_G711U;
-    case 138: return CODEC_G711A;
-    case 139: return CODEC_IMA_ADPCM;
-    case 140: return CODEC_AUDIO_52;
-    case 143: return CODEC_VOICE_MODE4;
-    default: return CODEC_NONE;
-  }
-}
+#include "codecs/media_codec.h"
 
 // ---------------------------------------------------------------------------
 // Frame type: the media codec in the low 16 bits, the lens in bit 16

@@ -14,26 +14,26 @@ import sys
 # Folder -> the folders it may include from (besides itself). The lower a
 # folder sits, the fewer it may reach; nothing may reach upwards.
 LAYERS = {
-    "logging": [],
+    "base": [],
     "res": [],
-    "platform": ["logging"],
-    "app": ["logging", "platform", "res"],
-    "codecs": ["logging"],
-    "media": ["logging", "platform", "codecs"],
-    "transport": ["logging", "platform"],
-    "account": ["logging", "app"],
-    "cloud": ["logging", "platform", "app", "account", "media"],
-    "device": ["logging", "platform", "app", "res", "codecs", "media", "transport", "account", "cloud"],
+    "platform": ["base"],
+    "app": ["base", "platform", "res"],
+    "codecs": ["base"],
+    "media": ["base", "platform", "codecs"],
+    "transport": ["base", "platform"],
+    "account": ["base", "app"],
+    "cloud": ["base", "platform", "app", "account", "media"],
+    "device": ["base", "platform", "app", "res", "codecs", "media", "transport", "account", "cloud"],
     # Qt's half of the platform layer implements the media code's windows.
-    "platform/qt": ["logging", "platform", "media"],
+    "platform/qt": ["base", "platform", "media"],
     # The simulated cloud speaks the cameras' protocol, so it reads device/'s
     # wire formats; it never reaches the viewer or the account client.
-    "sim": ["logging", "platform", "app", "codecs", "media", "transport", "device"],
-    "ui": ["logging", "platform", "platform/qt", "app", "res", "media", "account", "cloud", "device"],
+    "sim": ["base", "platform", "app", "codecs", "media", "transport", "device"],
+    "ui": ["base", "platform", "platform/qt", "app", "res", "media", "account", "cloud", "device"],
     # The viewer's executable also runs the simulated cloud for --demo.
-    "ui/main": ["logging", "platform", "platform/qt", "app", "res", "media", "account", "cloud",
+    "ui/main": ["base", "platform", "platform/qt", "app", "res", "media", "account", "cloud",
                 "device", "ui", "sim"],
-    "tools": ["logging", "platform", "platform/qt", "app", "res", "codecs", "media", "account",
+    "tools": ["base", "platform", "platform/qt", "app", "res", "codecs", "media", "account",
               "cloud", "device"],
 }
 # Tests, benchmarks and fuzz drivers may use everything.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "codecs/voice/g711.h"
-#include "media/av_types.h"
+#include "codecs/media_codec.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "device/frame_header.h"
+#include "media/frame_header.h"
 
 namespace sim {
 namespace {

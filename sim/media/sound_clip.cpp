@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "codecs/voice/audio_codec.h"
-#include "device/frame_header.h"
+#include "media/frame_header.h"
 #include "media/av_types.h"
 
 namespace sim {

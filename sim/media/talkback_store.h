@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/frame_header.h"
+#include "media/frame_header.h"
 
 namespace sim {
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codecs/media_codec.h"
+
 // Codec ids on the wire.
 enum WireCodec : uint8_t {
   WIRE_CODEC_CONTROL = 0,
@@ -59,3 +61,20 @@ inline FrameHeader ParseFrameHeader(const uint8_t* bytes) {
 }
 
 inline void WriteFrameHeader(const FrameHeader& h, uint8_t* bytes) { memcpy(bytes, &h, sizeof h); }
+
+// The codec byte of a media frame header to a media codec; CODEC_NONE (the
+// frame is dropped) for every value not in the table.
+constexpr uint32_t MediaCodecFromWire(uint32_t wire) {
+  switch (wire) {
+    case WIRE_CODEC_H264: return CODEC_H264;
+    case WIRE_CODEC_JPEG: return CODEC_JPEG;
+    case WIRE_CODEC_H265: return CODEC_H265;
+    case WIRE_CODEC_AAC: case WIRE_CODEC_AAC_2: case WIRE_CODEC_AAC_3: return CODEC_AAC;
+    case WIRE_CODEC_G711U: return CODEC_G711U;
+    case WIRE_CODEC_G711A: return CODEC_G711A;
+    case WIRE_CODEC_ADPCM: return CODEC_IMA_ADPCM;
+    case WIRE_CODEC_VOICE_52: return CODEC_AUDIO_52;
+    case WIRE_CODEC_VOICE_55: return CODEC_VOICE_MODE4;
+    default: return CODEC_NONE;
+  }
+}
