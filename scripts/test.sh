@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh
+# The structure first: an include across the folder table fails at once.
+python3 scripts/check_layers.py
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan --parallel 2 "$@"
