@@ -11,6 +11,9 @@ CDeviceFilterBox::CDeviceFilterBox(QWidget* parent) : QLineEdit(parent) {
   setClearButtonEnabled(true);
   setFont(SongtiFont(100));
   setFixedHeight(kHeight);
+  // Typing goes here only when asked for (a click, Ctrl+F), not because the
+  // window opened or a view next to it was hidden.
+  setFocusPolicy(Qt::ClickFocus);
   // The side panel's colours; the placeholder in a dimmer grey than the text.
   QPalette pal = palette();
   pal.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x8A, 0x8A));

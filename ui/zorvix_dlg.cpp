@@ -364,8 +364,12 @@ void CZorvixDlg::SetDeviceView(int view) {
   view = view == 1 ? 1 : 0;
   if (view == device_view_) return;
   device_view_ = view;
-  list_->setVisible(view == 0);
-  tree_->setVisible(view == 1);
+  QWidget* shown = view == 1 ? static_cast<QWidget*>(tree_) : list_;
+  QWidget* hidden = view == 1 ? static_cast<QWidget*>(list_) : tree_;
+  const bool had_focus = hidden->hasFocus();
+  shown->show();
+  hidden->hide();
+  if (had_focus) shown->setFocus();
   WriteConfigInt(cfg::kDevView.section, cfg::kDevView.key, view);
 }
 
