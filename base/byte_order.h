@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 inline uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t ReadLe32(const uint8_t* p) {
@@ -30,4 +31,17 @@ inline void WriteBe32(uint8_t* p, uint32_t v) {
 inline void WriteBe64(uint8_t* p, uint64_t v) {
   WriteBe32(p, static_cast<uint32_t>(v >> 32));
   WriteBe32(p + 4, static_cast<uint32_t>(v));
+}
+
+// Floats travel as the bits of their IEEE single.
+inline void WriteLeF32(uint8_t* p, float v) {
+  uint32_t bits;
+  memcpy(&bits, &v, 4);
+  WriteLe32(p, bits);
+}
+inline float ReadLeF32(const uint8_t* p) {
+  const uint32_t bits = ReadLe32(p);
+  float v;
+  memcpy(&v, &bits, 4);
+  return v;
 }

@@ -1,10 +1,9 @@
 #include "cloud/data_file.h"
 
+#include "base/byte_order.h"
+
 namespace {
 
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
 }  // namespace
 
@@ -31,9 +30,9 @@ int CDataFileReader::ReadHeader(DataFrameHeader* out) {
     header_.lens = raw[0];
     header_.media = raw[1];
     header_.key = static_cast<uint16_t>((raw[2] << 8) | raw[3]);
-    header_.stored_length = Be32(raw + 4);
-    header_.timestamp = Be32(raw + 8);
-    header_.reserved = Be32(raw + 12);
+    header_.stored_length = ReadBe32(raw + 4);
+    header_.timestamp = ReadBe32(raw + 8);
+    header_.reserved = ReadBe32(raw + 12);
     header_kept_ = true;
   }
   *out = header_;

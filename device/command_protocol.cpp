@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 #include "transport/p2p_api.h"
 
 namespace {
@@ -48,8 +48,8 @@ int _P2pSendCmd(int sid, uint32_t code, const void* body, uint32_t length) {
   if (length > kMaxCmdBody || (length > 0 && !body)) return DEV_ERR_INVALID_PARAMETER;
   std::vector<char> frame(kCmdHeaderSize + length);
   auto* p = reinterpret_cast<uint8_t*>(frame.data());
-  PutU32LE(p, code);
-  PutU32LE(p + 4, length);
+  WriteLe32(p, code);
+  WriteLe32(p + 4, length);
   if (length > 0) memcpy(p + kCmdHeaderSize, body, length);
   int r = P2pWrite(sid, CH_COMMAND, frame.data(), static_cast<int>(frame.size()));
   if (r < 0) {
@@ -66,8 +66,8 @@ int _P2pRecvResp(int sid, uint32_t code, void* answer, int size, uint32_t timeou
     uint8_t header[kCmdHeaderSize];
     int r = ReadExactCmd(sid, reinterpret_cast<char*>(header), kCmdHeaderSize, timeout_ms);
     if (r < 0) return OwnCodeFromP2p(r);
-    uint32_t frame_code = GetU32LE(header);
-    uint32_t length = GetU32LE(header + 4);
+    uint32_t frame_code = ReadLe32(header);
+    uint32_t length = ReadLe32(header + 4);
 
     if (frame_code == CMD_GENERIC_ANSWER) {
       // The body is read into an 8-byte field; a longer body is drained so
@@ -78,8 +78,8 @@ int _P2pRecvResp(int sid, uint32_t code, void* answer, int size, uint32_t timeou
         LogPrint(LOG_ERROR, stderr, "_P2pRecvResp", "Error %d: %s\n", r, P2pErrorText(r));
         return OwnCodeFromP2p(r);
       }
-      if (AnswerMatches(GetU32LE(generic), code)) {
-        return OwnCodeFromDeviceResult(static_cast<int32_t>(GetU32LE(generic + 4)));
+      if (AnswerMatches(ReadLe32(generic), code)) {
+        return OwnCodeFromDeviceResult(static_cast<int32_t>(ReadLe32(generic + 4)));
       }
       continue;
     }

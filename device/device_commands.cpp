@@ -8,15 +8,15 @@
 #include "device/command_protocol.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 
 namespace {
 
 // A body of two uint32 values, the shape most commands use.
 int SendPair(P2pSession* s, uint32_t code, uint32_t a, uint32_t b) {
   uint8_t body[8];
-  PutU32LE(body, a);
-  PutU32LE(body + 4, b);
+  WriteLe32(body, a);
+  WriteLe32(body + 4, b);
   return _P2pSendCmd(s->session_id, code, body, sizeof body);
 }
 
@@ -24,9 +24,9 @@ int SendPair(P2pSession* s, uint32_t code, uint32_t a, uint32_t b) {
 int SendSdControl(P2pSession* s, uint32_t first, uint32_t operation, uint32_t parameter,
                   const DeviceTime* start) {
   uint8_t body[24] = {};
-  PutU32LE(body, first);
-  PutU32LE(body + 4, operation);
-  PutU32LE(body + 8, parameter);
+  WriteLe32(body, first);
+  WriteLe32(body + 4, operation);
+  WriteLe32(body + 8, parameter);
   if (start) PutDeviceTime(body + 12, *start);
   return _P2pSendCmd(s->session_id, CMD_SD_PLAYBACK, body, sizeof body);
 }
@@ -58,7 +58,7 @@ int StopLiveAudioCmd(P2pSession* s) {
 int SetStreamProfileCmd(P2pSession* s, int index, uint8_t profile) {
   if (!s) return DEV_ERR_NO_SESSION;
   uint8_t body[8] = {};
-  PutU32LE(body, static_cast<uint32_t>(index));
+  WriteLe32(body, static_cast<uint32_t>(index));
   body[4] = profile;
   return _P2pSendCmd(s->session_id, CMD_SET_PROFILE, body, sizeof body);
 }
@@ -92,7 +92,7 @@ int StopTalkCmd(P2pSession* s) {
 int SetLensZoomCmd(P2pSession* s, const float zoom[3]) {
   if (!s) return DEV_ERR_NO_SESSION;
   uint8_t body[12];
-  for (int i = 0; i < 3; ++i) PutF32LE(body + 4 * i, zoom[i]);
+  for (int i = 0; i < 3; ++i) WriteLeF32(body + 4 * i, zoom[i]);
   return _P2pSendCmd(s->session_id, CMD_SET_ZOOM, body, sizeof body);
 }
 
@@ -101,15 +101,15 @@ int GetLensZoomCmd(P2pSession* s, float zoom[3]) {
   uint8_t answer[12] = {};
   int r = P2pCommand(s->session_id, CMD_GET_ZOOM, nullptr, 0, answer, sizeof answer, kCmdTimeoutMs);
   if (r < 0) return r;
-  for (int i = 0; i < 3; ++i) zoom[i] = GetF32LE(answer + 4 * i);
+  for (int i = 0; i < 3; ++i) zoom[i] = ReadLeF32(answer + 4 * i);
   return 0;
 }
 
 int SetMainLensCmd(P2pSession* s, int lens) {
   if (!s) return DEV_ERR_NO_SESSION;
   uint8_t body[8];
-  PutU32LE(body, 0);
-  PutU32LE(body + 4, static_cast<uint32_t>(lens));
+  WriteLe32(body, 0);
+  WriteLe32(body + 4, static_cast<uint32_t>(lens));
   uint8_t answer[8];
   int r = P2pCommand(s->session_id, CMD_SET_MAIN_LENS, body, sizeof body, answer, sizeof answer,
                      kCmdTimeoutMs);
@@ -123,7 +123,7 @@ int GetMainLensCmd(P2pSession* s, int* lens) {
   int r = P2pCommand(s->session_id, CMD_GET_MAIN_LENS, body, sizeof body, answer, sizeof answer,
                      kCmdTimeoutMs);
   if (r < 0) return r;
-  if (lens) *lens = static_cast<int>(GetU32LE(answer + 4));
+  if (lens) *lens = static_cast<int>(ReadLe32(answer + 4));
   return 0;
 }
 
@@ -166,7 +166,7 @@ int CollectSdRecordList(int sid, std::vector<SdRecord>* records) {
     if (first) {
       // Room for the announced total, but never more than a day can hold:
       // a hostile total must not make us allocate without bound.
-      total = std::min(GetU32LE(p + 4), kSdRecordsMax);
+      total = std::min(ReadLe32(p + 4), kSdRecordsMax);
       records->reserve(total);
       first = false;
     }
@@ -202,6 +202,6 @@ int AuthenticateCmd(int sid, const char* password, int32_t* status) {
   memcpy(body + 8, password, len);
   uint8_t answer[8] = {};
   int r = P2pCommand(sid, CMD_AUTHENTICATE, body, sizeof body, answer, sizeof answer, kCmdTimeoutMs);
-  if (r >= 0 && status) *status = static_cast<int32_t>(GetU32LE(answer));
+  if (r >= 0 && status) *status = static_cast<int32_t>(ReadLe32(answer));
   return r;
 }

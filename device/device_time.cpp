@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "base/local_time.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 
 DeviceTime DeviceTimeFromSeconds(int64_t seconds) {
   time_t t = static_cast<time_t>(seconds);
@@ -29,7 +29,7 @@ int64_t SecondsFromDeviceTime(const DeviceTime& dt) {
 }
 
 void PutDeviceTime(uint8_t* p, const DeviceTime& dt) {
-  PutU16LE(p, dt.year);
+  WriteLe16(p, dt.year);
   p[2] = dt.month;
   p[3] = dt.day;
   p[4] = dt.weekday;
@@ -40,7 +40,7 @@ void PutDeviceTime(uint8_t* p, const DeviceTime& dt) {
 
 DeviceTime GetDeviceTime(const uint8_t* p) {
   DeviceTime dt;
-  dt.year = GetU16LE(p);
+  dt.year = ReadLe16(p);
   dt.month = p[2];
   dt.day = p[3];
   dt.weekday = p[4];
@@ -53,14 +53,14 @@ DeviceTime GetDeviceTime(const uint8_t* p) {
 void PutSdRecord(uint8_t* p, const SdRecord& r) {
   memset(p, 0, kSdRecordSize);
   PutDeviceTime(p, r.start);
-  PutU32LE(p + 8, r.duration_sec);
+  WriteLe32(p + 8, r.duration_sec);
   p[12] = r.event_type;
 }
 
 SdRecord GetSdRecord(const uint8_t* p) {
   SdRecord r;
   r.start = GetDeviceTime(p);
-  r.duration_sec = GetU32LE(p + 8);
+  r.duration_sec = ReadLe32(p + 8);
   r.event_type = p[12];
   return r;
 }

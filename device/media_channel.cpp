@@ -10,7 +10,7 @@
 #include "media/frame_header.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 #include "platform/thread_role.h"
 #include "transport/p2p_api.h"
 
@@ -23,8 +23,8 @@ constexpr uint32_t kMaxTalkFrame = 64 * 1024;
 // Sends `code` with the body {channel, stream index} of the slot.
 int SendSlotCommand(P2pSession* s, const ChannelSlot& slot, uint32_t code) {
   uint8_t body[8];
-  PutU32LE(body, static_cast<uint32_t>(slot.channel));
-  PutU32LE(body + 4, static_cast<uint32_t>(slot.stream_index));
+  WriteLe32(body, static_cast<uint32_t>(slot.channel));
+  WriteLe32(body + 4, static_cast<uint32_t>(slot.stream_index));
   return _P2pSendCmd(s->session_id, code, body, sizeof body);
 }
 

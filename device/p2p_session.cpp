@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "device/device_commands.h"
 #include "device/media_channel.h"
@@ -21,12 +22,6 @@ constexpr int kFlushPiece = 512;
 // A device that keeps sending must not hold the flush forever: after this
 // much the channel counts as flushed.
 constexpr long kFlushMaxBytes = 4L * 1024 * 1024;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void DescribeRemote(const P2pSessionInfo& info, ConnectReport* report) {
   char ip[INET_ADDRSTRLEN] = "";
@@ -48,10 +43,10 @@ int ZorvixConnect(const char* server, const char* device_id, const char* passwor
   if (size_t comma = id.find(','); comma != std::string::npos) id.resize(comma);
   bool by_server = server && *server;
 
-  int64_t start = NowMs();
+  int64_t start = MonotonicMs();
   int sid = by_server ? P2pConnectByServer(id.c_str(), flags, 0, server)
                       : P2pConnect(id.c_str(), flags, 0);
-  report->connect_ms = static_cast<int>(NowMs() - start);
+  report->connect_ms = static_cast<int>(MonotonicMs() - start);
   LogPrint(LOG_TRACE, stdout, "ZorvixConnect", "server: %s\n", by_server ? server : "(null)");
   LogPrint(LOG_MILESTONE, stdout, "ZorvixConnect", "connect to %s..., fConnFlags:0x%x, takes %d ms\n",
            device_id, flags, report->connect_ms);
@@ -69,9 +64,9 @@ int ZorvixConnect(const char* server, const char* device_id, const char* passwor
            report->remote_ip.c_str(), report->remote_port, report->relayed ? "RLY" : "P2P");
 
   int32_t status = 0;
-  start = NowMs();
+  start = MonotonicMs();
   int r = AuthenticateCmd(sid, password ? password : "", &status);
-  report->auth_ms = static_cast<int>(NowMs() - start);
+  report->auth_ms = static_cast<int>(MonotonicMs() - start);
   LogPrint(LOG_MILESTONE, stdout, "ZorvixConnect", "authentication consume %d ms\n", report->auth_ms);
   if (r < 0) {
     P2pClose(sid);

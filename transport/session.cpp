@@ -1,5 +1,7 @@
 #include "transport/session.h"
 
+#include "base/byte_order.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -170,7 +172,7 @@ bool Session::HandleFrameLocked(const FrameHeader& header, const char* payload) 
     case Frame::kCredit: {
       if (header.channel >= kP2pChannelCount || header.length != 4) return false;
       const uint8_t* p = reinterpret_cast<const uint8_t*>(payload);
-      uint32_t credit = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+      const uint32_t credit = ReadBe32(p);
       channels_[header.channel].credit += credit;
       writer_wake_.notify_one();
       return true;
@@ -205,8 +207,8 @@ bool Session::BuildBatchLocked(std::vector<char>* out, size_t in_flight[kP2pChan
     if (c.credit_to_send == 0) continue;
     AppendHeader(out, Frame::kCredit, static_cast<uint8_t>(ch), 4);
     uint32_t v = c.credit_to_send;
-    char raw[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                   static_cast<char>(v)};
+    uint8_t raw[4];
+    WriteBe32(raw, v);
     out->insert(out->end(), raw, raw + 4);
     c.credit_to_send = 0;
   }

@@ -1,5 +1,7 @@
 #include "transport/wire.h"
 
+#include "base/byte_order.h"
+
 namespace p2p {
 
 void EncodeHeader(const FrameHeader& header, uint8_t out[kFrameHeaderBytes]) {
@@ -7,17 +9,13 @@ void EncodeHeader(const FrameHeader& header, uint8_t out[kFrameHeaderBytes]) {
   out[1] = header.channel;
   out[2] = 0;
   out[3] = 0;
-  out[4] = static_cast<uint8_t>(header.length >> 24);
-  out[5] = static_cast<uint8_t>(header.length >> 16);
-  out[6] = static_cast<uint8_t>(header.length >> 8);
-  out[7] = static_cast<uint8_t>(header.length);
+  WriteBe32(out + 4, header.length);
 }
 
 bool DecodeHeader(const uint8_t in[kFrameHeaderBytes], FrameHeader* header) {
   header->type = in[0];
   header->channel = in[1];
-  header->length = static_cast<uint32_t>(in[4]) << 24 | static_cast<uint32_t>(in[5]) << 16 |
-                   static_cast<uint32_t>(in[6]) << 8 | in[7];
+  header->length = ReadBe32(in + 4);
   return in[2] == 0 && in[3] == 0;
 }
 

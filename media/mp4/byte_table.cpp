@@ -15,12 +15,14 @@ void ByteTable::Put8(uint8_t v) {
 }
 
 void ByteTable::Put16(uint16_t v) {
-  uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
+  uint8_t b[2];
+  WriteBe16(b, v);
   PutBytes(b, 2);
 }
 
 void ByteTable::Put32(uint32_t v) {
-  uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  uint8_t b[4];
+  WriteBe32(b, v);
   PutBytes(b, 4);
 }
 
@@ -40,8 +42,5 @@ void ByteTable::PutZeros(size_t count) {
 
 void ByteTable::Patch32(size_t at, uint32_t v) {
   if (at + 4 > bytes_.size()) return;
-  bytes_[at] = uint8_t(v >> 24);
-  bytes_[at + 1] = uint8_t(v >> 16);
-  bytes_[at + 2] = uint8_t(v >> 8);
-  bytes_[at + 3] = uint8_t(v);
+  WriteBe32(&bytes_[at], v);
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/byte_order.h"
+
 class ByteTable {
  public:
   ByteTable(size_t initial, size_t step);
@@ -36,8 +38,4 @@ class ByteTable {
   std::vector<uint8_t> bytes_;
 };
 
-// Big-endian reads, shared by the tests and the parsers.
-inline uint16_t ReadBe16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-inline uint32_t ReadBe32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
+// Big-endian reads for the tests and the parsers: base/byte_order.h.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "platform/qt/qt_video_render.h"
 #include "platform/qt/video_widget.h"
@@ -14,11 +15,6 @@ std::atomic<QtVideoPresenter*> g_presenter{nullptr};
 // pictures from them).
 constexpr int64_t kCountLogIntervalMs = 2000;
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
 void CreateQtVideoPresenter() {
@@ -90,7 +86,7 @@ void QtVideoPresenter::Flush() {
     if (h.picture.fresh) ++handed_;
     h.window->Widget()->ShowPicture(std::move(h.picture));
   }
-  const int64_t now = NowMs();
+  const int64_t now = MonotonicMs();
   if (now - last_count_log_ms_ >= kCountLogIntervalMs) {
     last_count_log_ms_ = now;
     LogPrint(LOG_MILESTONE, stdout, "QtVideoPresenter::Flush",

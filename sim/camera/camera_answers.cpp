@@ -7,7 +7,7 @@
 
 #include "device/connect_params.h"
 #include "device/device_commands.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ std::vector<std::vector<uint8_t>> BuildSdListPackets(const std::vector<SdRecord>
   do {
     size_t n = std::min<size_t>(records.size() - next, kRecordsPerPacket);
     std::vector<uint8_t> p(kSdListHeaderSize + n * kSdRecordSize, 0);
-    PutU32LE(p.data() + 4, total);
+    WriteLe32(p.data() + 4, total);
     p[9] = next + n == records.size() ? 1 : 0;
     p[10] = static_cast<uint8_t>(n);
     for (size_t k = 0; k < n; ++k) {

@@ -10,7 +10,7 @@
 #include "device/command_protocol.h"
 #include "device/device_commands.h"
 #include "device/p2p_session.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 #include "sim/camera/camera_answers.h"
 #include "sim/camera/camera_media.h"
 #include "transport/p2p_api.h"
@@ -280,8 +280,8 @@ void SimCamera::RunSession(Session* s) {
   for (;;) {
     uint8_t header[kCmdHeaderSize];
     if (!read_full(header, kCmdHeaderSize)) break;
-    uint32_t code = GetU32LE(header);
-    uint32_t length = GetU32LE(header + 4);
+    uint32_t code = ReadLe32(header);
+    uint32_t length = ReadLe32(header + 4);
     if (length > kMaxRequestBody) {
       LogPrint(LOG_ERROR, stderr, "SimCamera::RunSession", "%s: request 0x%x of %u bytes\n",
                config_.p2p_id.c_str(), code, length);
@@ -311,8 +311,8 @@ void SimCamera::SendAnswer(Session* s, uint32_t request, uint32_t code, const vo
   if (f.unsolicited_frames) {
     // A generic answer to a request nobody made, and a frame of an unknown kind.
     uint8_t generic[8];
-    PutU32LE(generic, 0x7FFE);
-    PutU32LE(generic + 4, 0);
+    WriteLe32(generic, 0x7FFE);
+    WriteLe32(generic + 4, 0);
     _P2pSendCmd(s->sid, CMD_GENERIC_ANSWER, generic, sizeof generic);
     uint8_t junk[16] = {0xEE, 0xEE};
     _P2pSendCmd(s->sid, 0x0FFE, junk, sizeof junk);
@@ -328,12 +328,12 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
 
   const SimCameraFaults f = faults();
   const bool stream_start = code == CMD_START_LIVE || code == CMD_START_AUDIO ||
-                            (code == CMD_SD_PLAYBACK && GetU32LE(b.data() + 4) == kSdOpPlayAt);
+                            (code == CMD_SD_PLAYBACK && ReadLe32(b.data() + 4) == kSdOpPlayAt);
   const bool refused = f.refuse_stream_start && stream_start && s->authenticated;
   if ((f.reject_code != 0 && f.reject_code == code) || refused) {
     uint8_t generic[kGenericAnswerSize];
-    PutU32LE(generic, code);
-    PutU32LE(generic + 4, static_cast<uint32_t>(refused ? 1 : f.reject_result));
+    WriteLe32(generic, code);
+    WriteLe32(generic + 4, static_cast<uint32_t>(refused ? 1 : f.reject_result));
     SendAnswer(s, code, CMD_GENERIC_ANSWER, generic, sizeof generic);
     return;
   }
@@ -346,7 +346,7 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
       (ok ? state_.auth_accepted : state_.auth_refused)++;
     }
     uint8_t answer[8] = {};
-    PutU32LE(answer, ok ? 0 : 1);
+    WriteLe32(answer, ok ? 0 : 1);
     SendAnswer(s, code, answer_code, answer, sizeof answer);
     return;
   }
@@ -363,11 +363,11 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
       int lens;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (code == CMD_SET_MAIN_LENS) state_.main_lens = GetU32LE(b.data() + 4) ? 1 : 0;
+        if (code == CMD_SET_MAIN_LENS) state_.main_lens = ReadLe32(b.data() + 4) ? 1 : 0;
         lens = state_.main_lens;
       }
       uint8_t answer[8] = {};
-      PutU32LE(answer + 4, static_cast<uint32_t>(lens));
+      WriteLe32(answer + 4, static_cast<uint32_t>(lens));
       SendAnswer(s, code, answer_code, answer, sizeof answer);
       if (code == CMD_SET_MAIN_LENS) HandleMediaCommand(s, code, b);
       return;
@@ -379,9 +379,9 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
         zoom = state_.zoom;
       }
       uint8_t answer[12];
-      PutF32LE(answer, -1.0f);
-      PutF32LE(answer + 4, -1.0f);
-      PutF32LE(answer + 8, zoom);
+      WriteLeF32(answer, -1.0f);
+      WriteLeF32(answer + 4, -1.0f);
+      WriteLeF32(answer + 8, zoom);
       SendAnswer(s, code, answer_code, answer, sizeof answer);
       return;
     }
@@ -406,7 +406,7 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
 
 void SimCamera::HandleMediaCommand(Session* s, uint32_t code, const std::vector<uint8_t>& b) {
   SessionMedia& media = *s->media;
-  const uint32_t index = GetU32LE(b.data() + 4);
+  const uint32_t index = ReadLe32(b.data() + 4);
   // The lens each stream index shows: index 0 the main lens, index 1 the other.
   auto lens_of = [this](int stream, int main_lens) {
     if (config_.media.lenses < 2) return stream;  // stream 1 does not exist
@@ -469,7 +469,7 @@ void SimCamera::HandleMediaCommand(Session* s, uint32_t code, const std::vector<
       return;
     }
     case CMD_SET_PROFILE: {
-      const uint32_t stream = GetU32LE(b.data());
+      const uint32_t stream = ReadLe32(b.data());
       if (stream > 1) return;
       bool changed;
       {
@@ -483,7 +483,7 @@ void SimCamera::HandleMediaCommand(Session* s, uint32_t code, const std::vector<
       return;
     }
     case CMD_SD_PLAYBACK: {
-      const uint32_t op = GetU32LE(b.data() + 4);
+      const uint32_t op = ReadLe32(b.data() + 4);
       if (op == kSdOpPlayAt) {
         const int64_t at = SecondsFromDeviceTime(GetDeviceTime(b.data() + 12));
         {
@@ -498,7 +498,7 @@ void SimCamera::HandleMediaCommand(Session* s, uint32_t code, const std::vector<
         }
         media.SdStop();
       } else if (op == kSdOpSetRate) {
-        const uint32_t rate = GetU32LE(b.data() + 8);
+        const uint32_t rate = ReadLe32(b.data() + 8);
         if (rate > static_cast<uint32_t>(kSdRateMax)) return;
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -515,7 +515,7 @@ void SimCamera::HandleMediaCommand(Session* s, uint32_t code, const std::vector<
   std::lock_guard<std::mutex> lock(mutex_);
   SimCameraState& st = state_;
   switch (code) {
-    case CMD_SET_ZOOM: st.zoom = GetF32LE(b.data() + 8); break;
+    case CMD_SET_ZOOM: st.zoom = ReadLeF32(b.data() + 8); break;
     case CMD_PTZ_MOVE:
       if (config_.support_ptz.empty()) break;  // a fixed camera ignores it
       st.ptz_direction = b[0];

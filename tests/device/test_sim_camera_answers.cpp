@@ -7,7 +7,7 @@
 #include "device/connect_params.h"
 #include "device/device_caps.h"
 #include "device/device_commands.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 #include "sim/camera/camera_answers.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(SimCameraAnswers, PacketsCarryAtMost255Records) {
     for (size_t i = 0; i < packets.size(); ++i) {
       const auto& p = packets[i];
       EXPECT_LE(p.size(), static_cast<size_t>(kSdListPacketMax));
-      EXPECT_EQ(GetU32LE(p.data() + 4), c.total);
+      EXPECT_EQ(ReadLe32(p.data() + 4), c.total);
       EXPECT_EQ(p[9] != 0, i + 1 == packets.size());
       EXPECT_EQ(p.size(), kSdListHeaderSize + p[10] * kSdRecordSize);
       sum += p[10];

@@ -11,7 +11,7 @@
 #include "device/media_channel.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 #include "tests/devmedia/devmedia_world.h"
 #include "transport/flow_policy.h"
 #include "transport/p2p_api.h"
@@ -108,8 +108,8 @@ TEST(MediaChannel, FramesArriveWholeAndTheStartAndStopCommandsAreSent) {
   for (const ReceivedCommand& c : q.camera->Commands()) {
     if (c.code != CMD_START_LIVE && c.code != CMD_STOP_LIVE) continue;
     ASSERT_EQ(c.body.size(), 8u);
-    EXPECT_EQ(GetU32LE(c.body.data()), 3u);      // channel
-    EXPECT_EQ(GetU32LE(c.body.data() + 4), 1u);  // stream index
+    EXPECT_EQ(ReadLe32(c.body.data()), 3u);      // channel
+    EXPECT_EQ(ReadLe32(c.body.data() + 4), 1u);  // stream index
   }
   EXPECT_EQ(StopLiveVideo(s, 1), 0);  // twice is harmless
   EXPECT_EQ(q.camera->CountCommands(CMD_STOP_LIVE), 1);
@@ -300,7 +300,7 @@ TEST(MediaChannel, TalkbackDropsWhatWouldQueueUp) {
     if (c.code == CMD_STOP_TALK) EXPECT_TRUE(c.body.empty());
     if (c.code == CMD_START_TALK) {
       ASSERT_EQ(c.body.size(), 8u);
-      EXPECT_EQ(GetU32LE(c.body.data()), 5u);
+      EXPECT_EQ(ReadLe32(c.body.data()), 5u);
     }
   }
 }

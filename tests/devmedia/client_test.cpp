@@ -10,7 +10,7 @@
 #include "device/device_commands.h"
 #include "device/p2p_client.h"
 #include "device/result_codes.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 #include "tests/devmedia/devmedia_world.h"
 #include "tests/support/recording_sink.h"
 
@@ -61,7 +61,7 @@ struct Live {
   void Barrier() { client.GetMainLens(); }
 };
 
-uint32_t Seq(const RecordingSink::Frame& f) { return GetU32LE(f.data.data() + 2); }
+uint32_t Seq(const RecordingSink::Frame& f) { return ReadLe32(f.data.data() + 2); }
 
 TEST(Client, OneLensStreamsKeyFrameFirstAndRefusesPip) {
   Live l(1, /*leading_delta_frames=*/3);
@@ -104,20 +104,20 @@ TEST(Client, TwoLensesPipAndSwap) {
   EXPECT_EQ(l.client.GetStreamFlags(), STREAM_LIVE | STREAM_PIP);
   l.Barrier();
   ASSERT_EQ(l.Bodies(CMD_SET_PROFILE).size(), 1u);
-  EXPECT_EQ(GetU32LE(l.Bodies(CMD_SET_PROFILE)[0].data()), 1u);
+  EXPECT_EQ(ReadLe32(l.Bodies(CMD_SET_PROFILE)[0].data()), 1u);
   EXPECT_EQ(l.Bodies(CMD_SET_PROFILE)[0][4], PROFILE_REDUCED);
 
   ASSERT_TRUE(l.client.SwapLens());
   EXPECT_EQ(l.client.main_lens(), 1);
   auto profiles = l.Bodies(CMD_SET_PROFILE);
   ASSERT_EQ(profiles.size(), 3u);
-  EXPECT_EQ(GetU32LE(profiles[1].data()), 1u);  // the new main lens: full picture
+  EXPECT_EQ(ReadLe32(profiles[1].data()), 1u);  // the new main lens: full picture
   EXPECT_EQ(profiles[1][4], PROFILE_FULL);
-  EXPECT_EQ(GetU32LE(profiles[2].data()), 0u);  // the other: reduced
+  EXPECT_EQ(ReadLe32(profiles[2].data()), 0u);  // the other: reduced
   EXPECT_EQ(profiles[2][4], PROFILE_REDUCED);
   auto lens = l.Bodies(CMD_SET_MAIN_LENS);
   ASSERT_EQ(lens.size(), 1u);
-  EXPECT_EQ(GetU32LE(lens[0].data() + 4), 1u);
+  EXPECT_EQ(ReadLe32(lens[0].data() + 4), 1u);
 
   // Frames after the swap: stream 1 in the main window, stream 0 in the small one.
   std::this_thread::sleep_for(100ms);
@@ -288,7 +288,7 @@ TEST(Client, CloseSessionStopsEverythingAndAllowsAFreshConnect) {
   auto profile = std::find_if(commands.rbegin(), commands.rend(),
                               [](auto& c) { return c.code == CMD_SET_PROFILE; });
   ASSERT_NE(profile, commands.rend());
-  EXPECT_EQ(GetU32LE(profile->body.data()), 0u);
+  EXPECT_EQ(ReadLe32(profile->body.data()), 0u);
   EXPECT_EQ(profile->body[4], PROFILE_REDUCED);
 }
 

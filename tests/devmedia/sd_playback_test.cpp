@@ -9,7 +9,7 @@
 #include "device/p2p_client.h"
 #include "device/result_codes.h"
 #include "device/sd_record_list.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 #include "tests/devmedia/devmedia_world.h"
 #include "tests/support/recording_sink.h"
 
@@ -57,7 +57,7 @@ struct Sd {
   std::vector<uint32_t> PlaybackOperations() {
     std::vector<uint32_t> out;
     for (auto& c : camera->Commands()) {
-      if (c.code == CMD_SD_PLAYBACK && c.body.size() >= 8) out.push_back(GetU32LE(c.body.data() + 4));
+      if (c.code == CMD_SD_PLAYBACK && c.body.size() >= 8) out.push_back(ReadLe32(c.body.data() + 4));
     }
     return out;
   }
@@ -123,7 +123,7 @@ TEST(SdPlayback, MarkersAndFramesBecomePositionEvents) {
                            [](auto& c) { return c.code == CMD_SD_PLAYBACK; });
   ASSERT_NE(play, commands.end());
   ASSERT_EQ(play->body.size(), 24u);
-  EXPECT_EQ(GetU32LE(play->body.data() + 4), 16u);
+  EXPECT_EQ(ReadLe32(play->body.data() + 4), 16u);
   EXPECT_EQ(SecondsFromDeviceTime(GetDeviceTime(play->body.data() + 12)), t);
 
   EXPECT_EQ(sd.EventValues(AV_EVENT_SEGMENT_START), std::vector<intptr_t>{t});

@@ -5,7 +5,7 @@
 
 #include "device/command_protocol.h"
 #include "device/p2p_session.h"
-#include "device/wire.h"
+#include "base/byte_order.h"
 #include "sim/camera/camera_answers.h"
 #include "transport/p2p_api.h"
 
@@ -22,7 +22,7 @@ std::vector<uint8_t> VideoPayload(int index, uint32_t seq, uint32_t size) {
   std::vector<uint8_t> p(std::max<uint32_t>(size, 6), 0x5A);
   p[0] = 'V';
   p[1] = static_cast<uint8_t>(index);
-  PutU32LE(p.data() + 2, seq);
+  WriteLe32(p.data() + 2, seq);
   return p;
 }
 
@@ -97,8 +97,8 @@ void TestCamera::Serve(int sid) {
   for (;;) {
     uint8_t header[kCmdHeaderSize];
     if (!read_full(header, kCmdHeaderSize)) return;
-    uint32_t code = GetU32LE(header);
-    uint32_t length = GetU32LE(header + 4);
+    uint32_t code = ReadLe32(header);
+    uint32_t length = ReadLe32(header + 4);
     if (length > kMaxBody) return;
     std::vector<uint8_t> body(length);
     if (length > 0 && !read_full(body.data(), length)) return;
@@ -122,7 +122,7 @@ void TestCamera::Handle(int sid, uint32_t code, const std::vector<uint8_t>& body
     case CMD_AUTHENTICATE: {
       bool ok = PasswordAccepted(options_.config, b.data() + 8, static_cast<uint64_t>(time(nullptr)));
       uint8_t answer[8] = {};
-      PutU32LE(answer, ok ? 0 : 1);
+      WriteLe32(answer, ok ? 0 : 1);
       Answer(sid, code | 1, answer, sizeof answer);
       return;
     }
@@ -134,7 +134,7 @@ void TestCamera::Handle(int sid, uint32_t code, const std::vector<uint8_t>& body
     case CMD_GET_MAIN_LENS:
     case CMD_SET_MAIN_LENS: {
       uint8_t answer[8] = {};
-      PutU32LE(answer + 4, code == CMD_SET_MAIN_LENS ? GetU32LE(b.data() + 4) : 0);
+      WriteLe32(answer + 4, code == CMD_SET_MAIN_LENS ? ReadLe32(b.data() + 4) : 0);
       Answer(sid, code | 1, answer, sizeof answer);
       return;
     }
@@ -146,8 +146,8 @@ void TestCamera::Handle(int sid, uint32_t code, const std::vector<uint8_t>& body
       break;
   }
   if (!options_.auto_stream) return;
-  uint32_t channel = GetU32LE(b.data());
-  uint32_t index = GetU32LE(b.data() + 4);
+  uint32_t channel = ReadLe32(b.data());
+  uint32_t index = ReadLe32(b.data() + 4);
   switch (code) {
     case CMD_START_LIVE:
       if (index < 2) StartStream(CH_LIVE_VIDEO_0 + static_cast<int>(index), static_cast<int>(index));
@@ -158,10 +158,10 @@ void TestCamera::Handle(int sid, uint32_t code, const std::vector<uint8_t>& body
     case CMD_START_AUDIO: StartStream(CH_LIVE_AUDIO, 0); break;
     case CMD_STOP_AUDIO: StopStream(CH_LIVE_AUDIO); break;
     case CMD_SD_PLAYBACK: {
-      uint32_t operation = GetU32LE(b.data() + 4);
+      uint32_t operation = ReadLe32(b.data() + 4);
       if (operation == 16) StartPlayback(SecondsFromDeviceTime(GetDeviceTime(b.data() + 12)));
       if (operation == 1) StopStream(CH_PLAYBACK_VIDEO);
-      if (operation == 4) sd_rate_ = static_cast<int>(GetU32LE(b.data() + 8));
+      if (operation == 4) sd_rate_ = static_cast<int>(ReadLe32(b.data() + 8));
       break;
     }
     default:

@@ -1,14 +1,12 @@
 #include "ui/core/skin_bitmap.h"
 
+#include "base/byte_order.h"
+
 #include <fstream>
 #include <iterator>
 
 namespace {
 
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 SkinBitmapPtr Fail(std::string* error, const char* why) {
   if (error) *error = why;
@@ -25,16 +23,16 @@ constexpr size_t kMaxFileSize = 256u << 20;
 SkinBitmapPtr DecodeBmp(const std::vector<uint8_t>& d, std::string* error) {
   if (d.size() < kFileHeaderSize + 40 || d[0] != 'B' || d[1] != 'M')
     return Fail(error, "not a bitmap file");
-  const uint32_t pixel_offset = Le32(&d[10]);
+  const uint32_t pixel_offset = ReadLe32(&d[10]);
   const uint8_t* info = &d[kFileHeaderSize];
-  const uint32_t info_size = Le32(info);
+  const uint32_t info_size = ReadLe32(info);
   if (info_size < 40 || kFileHeaderSize + info_size > d.size())
     return Fail(error, "unsupported bitmap header");
-  const int32_t width = static_cast<int32_t>(Le32(info + 4));
-  const int32_t raw_height = static_cast<int32_t>(Le32(info + 8));
-  const uint32_t bits = Le16(info + 14);
-  const uint32_t compression = Le32(info + 16);
-  uint32_t colors_used = Le32(info + 32);
+  const int32_t width = static_cast<int32_t>(ReadLe32(info + 4));
+  const int32_t raw_height = static_cast<int32_t>(ReadLe32(info + 8));
+  const uint32_t bits = ReadLe16(info + 14);
+  const uint32_t compression = ReadLe32(info + 16);
+  uint32_t colors_used = ReadLe32(info + 32);
   const bool top_down = raw_height < 0;
   const int64_t height = top_down ? -static_cast<int64_t>(raw_height) : raw_height;
   if (width <= 0 || height <= 0 || width > kMaxSkinBitmapSide || height > kMaxSkinBitmapSide)
@@ -50,7 +48,7 @@ SkinBitmapPtr DecodeBmp(const std::vector<uint8_t>& d, std::string* error) {
   if (compression == kBiBitfields) {
     const size_t at = kFileHeaderSize + 40;
     if (at + 12 > d.size()) return Fail(error, "truncated bitmap header");
-    for (int i = 0; i < 3; ++i) masks[i] = Le32(&d[at + 4 * i]);
+    for (int i = 0; i < 3; ++i) masks[i] = ReadLe32(&d[at + 4 * i]);
     if (masks[0] != 0xFF0000 || masks[1] != 0xFF00 || masks[2] != 0xFF)
       return Fail(error, "unsupported colour masks");
   }
@@ -61,7 +59,7 @@ SkinBitmapPtr DecodeBmp(const std::vector<uint8_t>& d, std::string* error) {
     if (colors_used == 0 || colors_used > max_colors) colors_used = max_colors;
     const size_t at = kFileHeaderSize + info_size;
     if (at + 4 * colors_used > d.size()) return Fail(error, "truncated palette");
-    for (uint32_t i = 0; i < colors_used; ++i) palette.push_back(0xFF000000 | (Le32(&d[at + 4 * i]) & 0xFFFFFF));
+    for (uint32_t i = 0; i < colors_used; ++i) palette.push_back(0xFF000000 | (ReadLe32(&d[at + 4 * i]) & 0xFFFFFF));
   }
 
   const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
