@@ -3,7 +3,7 @@
 # input: the tree from the settings menu, a group added from the right-click
 # menu, a camera dragged into it, the group file in the configuration
 # folder; then a restart that brings back the tree and the live tile, a
-# double click in the tree and the filter.
+# double click in the tree, a drag from the tree onto the tile and the filter.
 #   viewer_groups_e2e.sh path/to/zorvix [keep-dir]
 set -u
 ZORVIX=${1:?zorvix binary}
@@ -95,7 +95,14 @@ sleep 3
 log_has "OpenDevice\] ZVX0000000001001, tile -1" || fail "the double click did not open Front Door"
 moving opened
 
-# 7. Ctrl+F and "GAR": Garden and Garage remain, the rest of the tree is empty.
+# 7. Driveway (row 1) dragged out of the tree onto the tile opens there.
+xdotool mousemove 100 "$(tree_y 1)" mousedown 1 sleep 0.2 mousemove 110 "$(($(tree_y 1) + 10))" sleep 0.2 \
+  mousemove 400 300 sleep 0.2 mousemove 700 400 sleep 0.5 mouseup 1
+sleep 3
+log_has "OpenDevice\] ZVX0000000001003, tile 0" || fail "the drag onto the tile did not open Driveway"
+moving dropped
+
+# 8. Ctrl+F and "GAR": Garden and Garage remain, the rest of the tree is empty.
 xdotool key ctrl+f
 xdotool type --delay 50 "GAR"
 sleep 1
