@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -144,6 +143,10 @@ QString CGroupTreeView::LabelOf(const GroupItemData& data) const {
                                       QString::fromStdString(r.uuid));
 }
 
+bool CGroupTreeView::IsOnline(int device) const {
+  return devices_ && device >= 0 && device < devices_->size() && devices_->record(device).is_online;
+}
+
 void CGroupTreeView::Rebuild() {
   const GroupItemData* selected = DataOf(currentItem());
   const int scroll = verticalScrollBar()->value();
@@ -162,10 +165,8 @@ void CGroupTreeView::AddItems(QTreeWidgetItem* parent, const GroupItemData& grou
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     item->setText(0, LabelOf(*child));
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(child.get())));
-    const bool online = child->is_device() && child->device < devices_->size() &&
-                        devices_->record(child->device).is_online;
     item->setData(0, Qt::DecorationRole,
-                  child->is_group() ? GroupFolderImage() : CameraImage(online));
+                  child->is_group() ? GroupFolderImage() : CameraImage(IsOnline(child->device)));
     items_[child.get()] = item;
     AddItems(item, *child);
   }
@@ -363,10 +364,7 @@ void CGroupTreeView::BeginTreeDrag(GroupItemData* camera) {
   image.fill(QColor(0x26, 0x26, 0x26, 190));
   {
     QPainter p(&image);
-    const GroupItemData* d = camera;
-    const bool online =
-        devices_ && d->device < devices_->size() && devices_->record(d->device).is_online;
-    p.drawPixmap(3, (kRowHeight - 16) / 2, CameraImage(online));
+    p.drawPixmap(3, (kRowHeight - 16) / 2, CameraImage(IsOnline(camera->device)));
     p.setFont(SongtiFont(100));
     p.setPen(Qt::white);
     p.drawText(image.rect().adjusted(22, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, label);

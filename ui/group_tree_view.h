@@ -80,6 +80,7 @@ class CGroupTreeView : public QTreeWidget {
 
  private:
   void AddItems(QTreeWidgetItem* parent, const GroupItemData& group);
+  bool IsOnline(int device) const;
   void ApplyExpansionAndFilter();
   void Save();
   void EndTreeDrag();
