@@ -10,6 +10,7 @@
 #define CURL_DISABLE_TYPECHECK 1  // the table below holds plain function pointers
 #include <curl/curl.h>
 
+#include <memory>
 #include <string>
 
 // The name of the shared object that is loaded.
@@ -36,3 +37,13 @@ bool LoadCurlFunctions(const char* file, CurlFunctions* out, std::string* error)
 // curl_global_init(0); when that fails, "Can not load libcurl.so.4: <reason>"
 // goes to standard error and the process exits with code 1. Thread-safe.
 const CurlFunctions& Curl();
+
+// Handles that give themselves back to the loaded library.
+struct CurlEasyDeleter {
+  void operator()(CURL* h) const { Curl().easy_cleanup(h); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+struct CurlListDeleter {
+  void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
+};
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;

@@ -12,14 +12,12 @@
 #include "account/curl_library.h"
 #include "app/config.h"
 #include "base/local_time.h"
+#include "account/cjson_ptr.h"
 #include "base/log.h"
 
 namespace {
 
-struct CJsonDeleter {
-  void operator()(cJSON* p) const { cJSON_Delete(p); }
-};
-using CJsonBody = std::unique_ptr<cJSON, CJsonDeleter>;
+using CJsonBody = CJsonPtr;
 
 // A request body: an object whose members are all JSON strings, in order.
 CJsonBody Body(std::initializer_list<std::pair<const char*, std::string>> members) {

@@ -7,6 +7,7 @@
 #include "account/curl_library.h"
 #include "account/quarn_server.h"
 #include "app/config.h"
+#include "account/cjson_ptr.h"
 #include "base/log.h"
 
 namespace {
@@ -14,21 +15,6 @@ namespace {
 constexpr const char* kPostTag = "CQuarnServer::_init_mc_curl";
 constexpr size_t kInitialResponseCapacity = 4096;
 constexpr size_t kResponseGrowth = 4096;
-
-struct CurlEasyDeleter {
-  void operator()(CURL* h) const { Curl().easy_cleanup(h); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-
-struct CurlListDeleter {
-  void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
-};
-using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
-
-struct CJsonTextDeleter {
-  void operator()(char* p) const { cJSON_free(p); }
-};
-using CJsonText = std::unique_ptr<char, CJsonTextDeleter>;
 
 // The response body, growing by at least 4096 bytes at a time and always
 // keeping one byte free for the terminating NUL; refused beyond the cap.

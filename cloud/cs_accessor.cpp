@@ -83,9 +83,7 @@ COssAccessor::COssAccessor(CQuarnServer* service, std::string uuid, int32_t ossi
     : service_(service), handle_(Curl().easy_init()), uuid_(std::move(uuid)), ossid_(ossid),
       credentials_(credentials) {}
 
-COssAccessor::~COssAccessor() {
-  if (handle_) Curl().easy_cleanup(handle_);
-}
+COssAccessor::~COssAccessor() = default;
 
 std::string COssAccessor::ObjectUrl(const std::string& object_key) const {
   // Keys of this camera's own folder are used as they are; others go under
@@ -106,7 +104,7 @@ std::string COssAccessor::ObjectUrl(const std::string& object_key) const {
 
 int COssAccessor::Download(const std::string& object_key, const std::string& local_path) {
   if (!handle_) return CURLE_FAILED_INIT;
-  return DownloadCloudFile(credentials_.cs_type, handle_, ObjectUrl(object_key), local_path,
+  return DownloadCloudFile(credentials_.cs_type, handle_.get(), ObjectUrl(object_key), local_path,
                            &BuildRequestHeaders, this);
 }
 
@@ -114,7 +112,7 @@ int COssAccessor::Probe(const std::string& url) {
   if (!handle_) return CURLE_FAILED_INIT;
   ResponseContext ctx;
   StoreRequest request;
-  request.handle = handle_;
+  request.handle = handle_.get();
   request.url = url;
   request.build_headers = &BuildRequestHeaders;
   request.build_arg = this;

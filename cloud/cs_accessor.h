@@ -8,7 +8,7 @@
 #pragma once
 
 #define CURL_DISABLE_TYPECHECK 1
-#include <curl/curl.h>
+#include "account/curl_library.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,7 +74,7 @@ class COssAccessor : public CCsAccessor {
 
  private:
   CQuarnServer* const service_;
-  CURL* handle_ = nullptr;  // reused (reset) for every request of this accessor
+  CurlEasy handle_;  // reused (reset) for every request of this accessor
   const std::string uuid_;
   const int32_t ossid_;
   const StoreCredentials credentials_;

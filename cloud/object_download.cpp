@@ -16,15 +16,6 @@ namespace {
 
 constexpr long kConnectTimeoutSec = 5;
 
-struct CurlListDeleter {
-  void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
-};
-using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
-
-struct CurlEasyDeleter {
-  void operator()(CURL* h) const { Curl().easy_cleanup(h); }
-};
-
 bool IsSuccess(int status) { return status >= 200 && status <= 299; }
 
 // Routes a chunk: a 2xx body into the file, anything else into memory.
@@ -138,7 +129,7 @@ int DownloadCloudFile(int cs_type, CURL* handle, const std::string& url,
 }
 
 int DownloadUrl(const std::string& url, const std::string& local_path) {
-  std::unique_ptr<CURL, CurlEasyDeleter> handle(Curl().easy_init());
+  CurlEasy handle(Curl().easy_init());
   if (!handle) return CURLE_FAILED_INIT;
   return DownloadCloudFile(0, handle.get(), url, local_path, nullptr, nullptr);
 }

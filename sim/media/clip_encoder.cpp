@@ -8,20 +8,11 @@ extern "C" {
 }
 
 #include "sim/media/clip.h"
+#include "codecs/video/av_handles.h"
 #include "sim/media/test_picture.h"
 
 namespace sim {
 namespace {
-
-struct CodecContextDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = "";
@@ -72,7 +63,7 @@ std::shared_ptr<const Clip> EncodeClip(const ClipParams& params, std::string* er
     *error = hevc ? "no libx265 encoder" : "no libx264 encoder";
     return nullptr;
   }
-  std::unique_ptr<AVCodecContext, CodecContextDeleter> ctx(avcodec_alloc_context3(codec));
+  AvCodecContextPtr ctx(avcodec_alloc_context3(codec));
   ctx->width = params.width;
   ctx->height = params.height;
   ctx->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -98,7 +89,7 @@ std::shared_ptr<const Clip> EncodeClip(const ClipParams& params, std::string* er
     return nullptr;
   }
 
-  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+  AvFramePtr frame(av_frame_alloc());
   frame->format = AV_PIX_FMT_YUV420P;
   frame->width = params.width;
   frame->height = params.height;
@@ -106,7 +97,7 @@ std::shared_ptr<const Clip> EncodeClip(const ClipParams& params, std::string* er
     *error = "out of memory";
     return nullptr;
   }
-  std::unique_ptr<AVPacket, PacketDeleter> pkt(av_packet_alloc());
+  AvPacketPtr pkt(av_packet_alloc());
 
   auto clip = std::make_shared<Clip>();
   clip->params = params;

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "codecs/voice/audio_codec.h"
+#include "codecs/video/av_handles.h"
 #include "media/frame_header.h"
 #include "media/av_types.h"
 
@@ -22,16 +23,6 @@ constexpr double kTune[] = {523.25, 659.25, 783.99, 1046.5, 783.99, 659.25};
 constexpr int kNoteMs = 250;
 constexpr double kAmplitude = 9000.0;  // about -11 dBFS: clearly audible, never clipping
 constexpr int kMaxSeconds = 60;
-
-struct AvCodecContextDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct AvFrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct AvPacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 uint32_t VoiceCodecOf(SoundCodec codec) {
   switch (codec) {
@@ -83,7 +74,7 @@ bool EncodeAac(const std::vector<int16_t>& pcm, SoundClip* clip, std::string* er
     *error = "no aac encoder";
     return false;
   }
-  std::unique_ptr<AVCodecContext, AvCodecContextDeleter> ctx(avcodec_alloc_context3(codec));
+  AvCodecContextPtr ctx(avcodec_alloc_context3(codec));
   ctx->sample_rate = kSoundRate;
   ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
   av_channel_layout_default(&ctx->ch_layout, 1);
@@ -94,7 +85,7 @@ bool EncodeAac(const std::vector<int16_t>& pcm, SoundClip* clip, std::string* er
     *error = "cannot open the aac encoder";
     return false;
   }
-  std::unique_ptr<AVFrame, AvFrameDeleter> frame(av_frame_alloc());
+  AvFramePtr frame(av_frame_alloc());
   frame->format = AV_SAMPLE_FMT_FLTP;
   frame->sample_rate = kSoundRate;
   frame->nb_samples = kAacFrameSamples;
@@ -103,7 +94,7 @@ bool EncodeAac(const std::vector<int16_t>& pcm, SoundClip* clip, std::string* er
     *error = "out of memory";
     return false;
   }
-  std::unique_ptr<AVPacket, AvPacketDeleter> pkt(av_packet_alloc());
+  AvPacketPtr pkt(av_packet_alloc());
   int64_t pts = 0;
   // The last part frame is filled with silence, so the tune is never cut.
   for (size_t at = 0; at < pcm.size(); at += kAacFrameSamples) {

@@ -1,4 +1,5 @@
 #include "tests/mediafiles/media_test_util.h"
+#include "codecs/video/av_handles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,18 +16,6 @@ extern "C" {
 
 namespace {
 
-struct CodecContextFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
 void Drain(AVCodecContext* ctx, AVPacket* pkt, std::vector<EncodedFrame>* out) {
   while (avcodec_receive_packet(ctx, pkt) == 0) {
@@ -50,7 +39,7 @@ std::vector<EncodedFrame> EncodeVideo(const char* encoder, int w, int h, int cou
   av_log_set_level(AV_LOG_QUIET);
   const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
   if (!codec) return out;
-  CodecContextPtr ctx(avcodec_alloc_context3(codec));
+  AvCodecContextPtr ctx(avcodec_alloc_context3(codec));
   ctx->width = w;
   ctx->height = h;
   ctx->time_base = AVRational{1, 25};
@@ -69,12 +58,12 @@ std::vector<EncodedFrame> EncodeVideo(const char* encoder, int w, int h, int cou
       av_opt_set(ctx->priv_data, "x265-params", "log-level=none:bframes=0", 0);
   }
   if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return out;
-  FramePtr frame(av_frame_alloc());
+  AvFramePtr frame(av_frame_alloc());
   frame->format = ctx->pix_fmt;
   frame->width = w;
   frame->height = h;
   av_frame_get_buffer(frame.get(), 0);
-  PacketPtr pkt(av_packet_alloc());
+  AvPacketPtr pkt(av_packet_alloc());
   for (int i = 0; i < count; i++) {
     av_frame_make_writable(frame.get());
     for (int y = 0; y < h; y++)
@@ -106,20 +95,20 @@ std::vector<EncodedFrame> EncodeAac(int frames, int hz) {
   std::vector<EncodedFrame> out;
   const AVCodec* codec = avcodec_find_encoder_by_name("aac");
   if (!codec) return out;
-  CodecContextPtr ctx(avcodec_alloc_context3(codec));
+  AvCodecContextPtr ctx(avcodec_alloc_context3(codec));
   ctx->sample_rate = 8000;
   ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
   av_channel_layout_default(&ctx->ch_layout, 1);
   ctx->bit_rate = 16000;
   ctx->time_base = AVRational{1, 8000};
   if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return out;
-  FramePtr frame(av_frame_alloc());
+  AvFramePtr frame(av_frame_alloc());
   frame->format = ctx->sample_fmt;
   frame->nb_samples = ctx->frame_size;
   av_channel_layout_copy(&frame->ch_layout, &ctx->ch_layout);
   frame->sample_rate = 8000;
   av_frame_get_buffer(frame.get(), 0);
-  PacketPtr pkt(av_packet_alloc());
+  AvPacketPtr pkt(av_packet_alloc());
   for (int i = 0; i < frames + 2 && int(out.size()) < frames; i++) {
     av_frame_make_writable(frame.get());
     float* s = reinterpret_cast<float*>(frame->data[0]);

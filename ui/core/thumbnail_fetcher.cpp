@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "account/curl_library.h"
+#include "base/file_handle.h"
 #include "base/log.h"
 
 std::string ThumbnailPath(const std::string& data_dir, const std::string& uuid) {
@@ -41,16 +42,17 @@ bool DownloadThumbnail(const std::string& url, const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), 0755);
   const std::string temp = path + ".part";
-  FILE* f = fopen(temp.c_str(), "wb");
-  if (!f) return false;
+  FilePtr file = OpenFile(temp.c_str(), "wb");
+  if (!file) return false;
   const CurlFunctions& curl = Curl();
-  CURL* h = curl.easy_init();
-  if (!h) {
-    fclose(f);
+  CurlEasy handle(curl.easy_init());
+  if (!handle) {
+    file.reset();
     remove(temp.c_str());
     return false;
   }
-  Sink sink{f};
+  CURL* h = handle.get();
+  Sink sink{file.get()};
   curl.easy_setopt(h, CURLOPT_URL, url.c_str());
   curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
   curl.easy_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -62,8 +64,8 @@ bool DownloadThumbnail(const std::string& url, const std::string& path) {
   const CURLcode rc = curl.easy_perform(h);
   long status = 0;
   curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  curl.easy_cleanup(h);
-  const bool ok = fclose(f) == 0 && rc == CURLE_OK && status >= 200 && status < 300 && sink.total > 0;
+  handle.reset();
+  const bool ok = fclose(file.release()) == 0 && rc == CURLE_OK && status >= 200 && status < 300 && sink.total > 0;
   if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
     remove(temp.c_str());
     LogPrint(LOG_DETAIL, stderr, "ThumbnailThread", "%s: curl %d, HTTP %ld%s\n", url.c_str(),
