@@ -5,8 +5,9 @@
 //   zorvix-sim [--scenario FILE] [--host ADDR] [--port N] [--p2p-port N]
 //
 // Without --scenario the built-in demo world is used (sim/scenarios/demo.json).
-#include <unistd.h>
+#include <getopt.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,18 +18,19 @@
 #include "platform/stop_signals.h"
 #include "sim/account/account_service.h"
 #include "sim/camera/camera_service.h"
-#include "sim/store/object_store.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/sim_service.h"
+#include "sim/store/object_store.h"
 
 namespace {
 
 // The services of the simulated world, started in this order and stopped in
 // the reverse order. A new service is one more line.
 const SimServiceFactory kServices[] = {
-    MakeObjectStoreSimService,  // object stores of the "storage" endpoints (before the account service)
-    MakeAccountSimService,  // discovery, sign-in, devices, cloud records: --port (18480)
-    MakeCameraSimService,   // P2P server and the cameras logged in to it: --p2p-port (18481)
+    MakeObjectStoreSimService,  // object stores of the "storage" endpoints (before the account
+                                // service)
+    MakeAccountSimService,      // discovery, sign-in, devices, cloud records: --port (18480)
+    MakeCameraSimService,       // P2P server and the cameras logged in to it: --p2p-port (18481)
 };
 
 void Usage() {
@@ -53,17 +55,46 @@ bool ParsePort(const char* text, int* out) {
 int main(int argc, char** argv) {
   SimOptions options;
   std::string scenario_file;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    bool has_value = i + 1 < argc;
-    if (a == "--scenario" && has_value) scenario_file = argv[++i];
-    else if (a == "--host" && has_value) options.host = argv[++i];
-    else if (a == "--port" && has_value) {
-      if (!ParsePort(argv[++i], &options.account_port)) { Usage(); return 2; }
-    } else if (a == "--p2p-port" && has_value) {
-      if (!ParsePort(argv[++i], &options.p2p_port)) { Usage(); return 2; }
-    } else if (a == "-h" || a == "--help") { Usage(); return 0; }
-    else { Usage(); return 2; }
+  enum { kScenario = 256, kHost, kPort, kP2pPort };
+  static const option kOptions[] = {
+      {"scenario", required_argument, nullptr, kScenario},
+      {"host", required_argument, nullptr, kHost},
+      {"port", required_argument, nullptr, kPort},
+      {"p2p-port", required_argument, nullptr, kP2pPort},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;  // a wrong word gets the usage text, nothing else
+  for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+    bool ok = true;
+    switch (c) {
+      case kScenario:
+        scenario_file = optarg;
+        break;
+      case kHost:
+        options.host = optarg;
+        break;
+      case kPort:
+        ok = ParsePort(optarg, &options.account_port);
+        break;
+      case kP2pPort:
+        ok = ParsePort(optarg, &options.p2p_port);
+        break;
+      case 'h':
+        Usage();
+        return 0;
+      default:
+        ok = false;
+        break;
+    }
+    if (!ok) {
+      Usage();
+      return 2;
+    }
+  }
+  if (optind < argc) {  // no words besides the options
+    Usage();
+    return 2;
   }
 
   // Standard output carries only the ready line: everything else (the

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "res/strings.h"
 #include "tools/cli.h"
+#include "tools/cli_getopt.h"
 
 namespace {
 
@@ -15,6 +16,19 @@ std::vector<CliCommand>& Registry() {
   static std::vector<CliCommand> commands;
   return commands;
 }
+
+// The global options (before the command); the letters are -v and -h.
+enum GlobalOption { kServer = 256, kUser, kPassword, kConfigDir, kDataDir };
+
+constexpr option kGlobalOptions[] = {
+    {"server", required_argument, nullptr, kServer},
+    {"user", required_argument, nullptr, kUser},
+    {"password", required_argument, nullptr, kPassword},
+    {"config-dir", required_argument, nullptr, kConfigDir},
+    {"data-dir", required_argument, nullptr, kDataDir},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
 
 void Usage() {
   fprintf(stderr,
@@ -25,9 +39,13 @@ void Usage() {
 
 }  // namespace
 
-CliRegistrar::CliRegistrar(const CliCommand& command) { Registry().push_back(command); }
+CliRegistrar::CliRegistrar(const CliCommand& command) {
+  Registry().push_back(command);
+}
 
-const std::vector<CliCommand>& CliCommands() { return Registry(); }
+const std::vector<CliCommand>& CliCommands() {
+  return Registry();
+}
 
 int CliFail(const char* fmt, ...) {
   va_list args;
@@ -42,22 +60,44 @@ int CliFail(const char* fmt, ...) {
 int main(int argc, char** argv) {
   CliOptions options;
   std::vector<std::string> words;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    if (!words.empty()) words.push_back(a);  // after the command: its own arguments
-    else if (a == "--server") { if (!value(&options.server)) { Usage(); return 2; } }
-    else if (a == "--user") { if (!value(&options.user)) { Usage(); return 2; } }
-    else if (a == "--password") { if (!value(&options.password)) { Usage(); return 2; } }
-    else if (a == "--config-dir") { if (!value(&options.config_dir)) { Usage(); return 2; } }
-    else if (a == "--data-dir") { if (!value(&options.data_dir)) { Usage(); return 2; } }
-    else if (a == "-v") options.verbose = true;
-    else if (a == "-h" || a == "--help") { Usage(); return 0; }
-    else words.push_back(a);
+  bool help = false;
+  auto take = [&](int id, const char* value, std::string*) {
+    switch (id) {
+      case kServer:
+        options.server = value;
+        break;
+      case kUser:
+        options.user = value;
+        break;
+      case kPassword:
+        options.password = value;
+        break;
+      case kConfigDir:
+        options.config_dir = value;
+        break;
+      case kDataDir:
+        options.data_dir = value;
+        break;
+      case 'v':
+        options.verbose = true;
+        break;
+      case 'h':
+        help = true;
+        return false;  // the usage, whatever follows
+    }
+    return true;
+  };
+  std::string error;
+  const bool parsed = CliGetopt({argv + 1, argv + argc}, "vh", kGlobalOptions,
+                                CliWords::kStopAtFirst, take, &words, &error);
+  if (help) {
+    Usage();
+    return 0;
+  }
+  if (!parsed) {
+    fprintf(stderr, "zorvix-cli: %s\n", error.c_str());
+    Usage();
+    return 2;
   }
   if (words.empty()) {
     Usage();

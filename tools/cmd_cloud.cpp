@@ -29,6 +29,7 @@
 #include "platform/qt/plain_video_windows.h"
 #include "tools/cli.h"
 #include "tools/cli_account.h"
+#include "tools/cli_media_options.h"
 
 namespace {
 
@@ -92,31 +93,28 @@ class CliCloudSink : public CAvRecorder {
   IAvRender* const display_;  // may be null
 };
 
+constexpr MediaOptionSet kCloudOptions = {kMediaSeconds | kMediaSpeed | kMediaRecord | kMediaWindow,
+                                          10, 3600};
+
 int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
-  if (args.size() < 3 || args[0] != "play") {
-    return CliFail("usage: cloud play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--seconds N] [--speed 0|1|2] "
-                   "[--record FILE.mp4] [--window]");
+  MediaOptions m;
+  std::string error;
+  if (!ParseMediaOptions(args, kCloudOptions, &m, &error)) return CliFail("%s", error.c_str());
+  if (m.words.size() != 3 || m.words[0] != "play") {
+    return CliFail(
+        "usage: cloud play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--seconds N] [--speed 0|1|2] "
+        "[--record FILE.mp4] [--window]");
   }
   int64_t from = 0;
-  if (!CliParseLocalTime(args[2], &from)) return CliFail("not a local time: %s", args[2].c_str());
-  int seconds = 10, speed = 0;
-  std::string record_path;
-  bool window = false;
-  for (size_t i = 3; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    bool has_value = i + 1 < args.size();
-    if (a == "--seconds" && has_value) seconds = atoi(args[++i].c_str());
-    else if (a == "--speed" && has_value) speed = atoi(args[++i].c_str());
-    else if (a == "--record" && has_value) record_path = args[++i];
-    else if (a == "--window") window = true;
-    else return CliFail("unknown option %s", a.c_str());
-  }
-  if (seconds <= 0 || seconds > 3600) return CliFail("--seconds must be 1 to 3600");
-  if (speed < 0 || speed > 2) return CliFail("--speed must be 0 (1x), 1 (2x) or 2 (4x)");
+  if (!CliParseLocalTime(m.words[2], &from))
+    return CliFail("not a local time: %s", m.words[2].c_str());
+  const int seconds = m.seconds, speed = m.speed;
+  const std::string& record_path = m.record;
+  const bool window = m.window;
 
   CQuarnServer qs;
   DeviceRecord device;
-  if (int rc = CliResolveDevice(o, &qs, args[1], &device)) return rc;
+  if (int rc = CliResolveDevice(o, &qs, m.words[1], &device)) return rc;
 
   // The whole local day of the chosen moment.
   time_t t = static_cast<time_t>(from);
@@ -166,7 +164,8 @@ int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
     auto finished = [&] {
       if (std::chrono::steady_clock::now() >= give_up || stats->download_error != 0) return true;
       const int64_t first = stats->first_video_ts, last = stats->last_video_ts;
-      if (first >= 0 && static_cast<uint32_t>(last - first) >= static_cast<uint32_t>(seconds * 1000))
+      if (first >= 0 &&
+          static_cast<uint32_t>(last - first) >= static_cast<uint32_t>(seconds * 1000))
         return true;
       // Idle once the locate was handled: nothing (more) to play.
       return player.State() == CS_STATE_IDLE &&
@@ -183,7 +182,8 @@ int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
   if (int error = stats->download_error) {
     return CliFail("Having problem when download from cloud(%d)", error);
   }
-  if (stats->video_frames == 0) return CliFail("no cloud recording at or after %s", args[2].c_str());
+  if (stats->video_frames == 0)
+    return CliFail("no cloud recording at or after %s", m.words[2].c_str());
   const double span = static_cast<uint32_t>(stats->last_video_ts - stats->first_video_ts) / 1000.0;
   printf("played %.1f s: %d video frames, %d sound frames%s\n", span, stats->video_frames.load(),
          stats->audio_frames.load(), stats->second_lens ? ", second lens" : "");
@@ -194,9 +194,10 @@ int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
   return 0;
 }
 
-const CliRegistrar kCloud({"cloud",
-                           "cloud play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--seconds N] [--speed 0|1|2] "
-                           "[--record FILE.mp4] [--window]",
-                           CloudPlay});
+const CliRegistrar kCloud(
+    {"cloud",
+     "cloud play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--seconds N] [--speed 0|1|2] "
+     "[--record FILE.mp4] [--window]",
+     CloudPlay});
 
 }  // namespace

@@ -22,12 +22,33 @@
 #include "device/result_codes.h"
 #include "tools/cli.h"
 #include "tools/cli_account.h"
+#include "tools/cli_getopt.h"
 
 namespace {
 
 const char* kDirectHelp =
     "DEVICE '-' needs --p2p-id ID --device-password PW [--type T] [--uuid U] "
     "[--connect-way W] [--p2p-server INIT]";
+
+// The options of DEVICE '-'.
+enum DirectOption {
+  kDirectP2pId = 256,
+  kDirectPassword,
+  kDirectType,
+  kDirectUuid,
+  kDirectConnectWay,
+  kDirectServer,
+};
+
+constexpr option kDirectOptions[] = {
+    {"p2p-id", required_argument, nullptr, kDirectP2pId},
+    {"device-password", required_argument, nullptr, kDirectPassword},
+    {"type", required_argument, nullptr, kDirectType},
+    {"uuid", required_argument, nullptr, kDirectUuid},
+    {"connect-way", required_argument, nullptr, kDirectConnectWay},
+    {"p2p-server", required_argument, nullptr, kDirectServer},
+    {nullptr, 0, nullptr, 0},
+};
 
 // The camera named on the command line; `rest` gets the words after DEVICE
 // and its options.
@@ -37,16 +58,33 @@ int ResolveDevice(const CliOptions& o, const std::vector<std::string>& args, Dev
   if (args[0] == "-") {
     DeviceRecord d;
     d.device_type = "wifi";
-    for (size_t i = 1; i < args.size(); ++i) {
-      const std::string& a = args[i];
-      bool has_value = i + 1 < args.size();
-      if (a == "--p2p-id" && has_value) d.p2p_id = args[++i];
-      else if (a == "--device-password" && has_value) d.password = args[++i];
-      else if (a == "--type" && has_value) d.device_type = args[++i];
-      else if (a == "--uuid" && has_value) d.uuid = args[++i];
-      else if (a == "--connect-way" && has_value) d.connect_way = args[++i];
-      else if (a == "--p2p-server" && has_value) d.p2p_platform = args[++i];
-      else rest->push_back(a);
+    auto take = [&d](int id, const char* value, std::string*) {
+      switch (id) {
+        case kDirectP2pId:
+          d.p2p_id = value;
+          break;
+        case kDirectPassword:
+          d.password = value;
+          break;
+        case kDirectType:
+          d.device_type = value;
+          break;
+        case kDirectUuid:
+          d.uuid = value;
+          break;
+        case kDirectConnectWay:
+          d.connect_way = value;
+          break;
+        case kDirectServer:
+          d.p2p_platform = value;
+          break;
+      }
+      return true;
+    };
+    std::string error;
+    if (!CliGetopt({args.begin() + 1, args.end()}, "", kDirectOptions, CliWords::kAnywhere, take,
+                   rest, &error)) {
+      return CliFail("%s (%s)", error.c_str(), kDirectHelp);
     }
     if (d.p2p_id.empty()) return CliFail("%s", kDirectHelp);
     d.name = d.p2p_id;
@@ -62,15 +100,24 @@ int ResolveDevice(const CliOptions& o, const std::vector<std::string>& args, Dev
 
 std::string CodeText(int code) {
   switch (code) {
-    case DEV_ERR_AUTH_FAILED: return "authentication failed";
-    case DEV_ERR_SESSION_CLOSED: return "session closed by the device";
-    case DEV_ERR_TIMEOUT: return "time-out";
-    case DEV_ERR_INVALID_ID: return "invalid device id";
-    case DEV_ERR_OFFLINE: return "device off line";
-    case DEV_ERR_NO_RELAY: return "no relay server";
-    case DEV_ERR_SESSION_TIMEOUT: return "session timed out";
-    case DEV_ERR_MAX_SESSIONS: return "device has reached its maximum of sessions";
-    default: return "error";
+    case DEV_ERR_AUTH_FAILED:
+      return "authentication failed";
+    case DEV_ERR_SESSION_CLOSED:
+      return "session closed by the device";
+    case DEV_ERR_TIMEOUT:
+      return "time-out";
+    case DEV_ERR_INVALID_ID:
+      return "invalid device id";
+    case DEV_ERR_OFFLINE:
+      return "device off line";
+    case DEV_ERR_NO_RELAY:
+      return "no relay server";
+    case DEV_ERR_SESSION_TIMEOUT:
+      return "session timed out";
+    case DEV_ERR_MAX_SESSIONS:
+      return "device has reached its maximum of sessions";
+    default:
+      return "error";
   }
 }
 
@@ -91,7 +138,8 @@ class CliSession {
     int rc = ZorvixConnect(d.p2p_platform.empty() ? nullptr : d.p2p_platform.c_str(),
                            d.p2p_id.c_str(), password.c_str(), &session_, flags_, &report_);
     if (print) printf("connect flags:  0x%02X\n", flags_);
-    if (rc != 0) return CliFail("connect to %s failed: %d (%s)", d.p2p_id.c_str(), rc, CodeText(rc).c_str());
+    if (rc != 0)
+      return CliFail("connect to %s failed: %d (%s)", d.p2p_id.c_str(), rc, CodeText(rc).c_str());
     return 0;
   }
 
@@ -158,8 +206,11 @@ int RunPtz(const CliOptions& o, const std::vector<std::string>& args) {
   static const struct {
     const char* word;
     uint8_t direction;
-  } kDirections[] = {{"up", PTZ_UP}, {"down", PTZ_DOWN}, {"left", PTZ_LEFT},
-                     {"right", PTZ_RIGHT}, {"stop", PTZ_STOP}};
+  } kDirections[] = {{"up", PTZ_UP},
+                     {"down", PTZ_DOWN},
+                     {"left", PTZ_LEFT},
+                     {"right", PTZ_RIGHT},
+                     {"stop", PTZ_STOP}};
   int direction = -1;
   for (const auto& k : kDirections) {
     if (rest.size() == 1 && rest[0] == k.word) direction = k.direction;

@@ -25,73 +25,23 @@
 #include "device/p2p_client.h"
 #include "device/ppcs_init.h"
 #include "device/tile_status.h"
-#include "tools/cli.h"
-#include "tools/cli_account.h"
-#include "tools/cli_session.h"
-#include "tools/cli_media_sink.h"
 #include "media/render/av_render.h"
 #include "platform/qt/plain_video_windows.h"
+#include "tools/cli.h"
+#include "tools/cli_account.h"
+#include "tools/cli_media_options.h"
+#include "tools/cli_media_sink.h"
+#include "tools/cli_session.h"
 
 namespace {
 
 constexpr int kDefaultSeconds = 5;
 constexpr int kMaxSeconds = 24 * 3600;
-
-struct MediaArgs {
-  std::vector<std::string> words;  // what is not an option
-  int seconds = kDefaultSeconds;
-  int rate = 0;
-  bool pip = false;
-  std::string dump;
-  bool window = false;
-  bool sound = false;
-  std::string record;
-  std::string snapshot;
-
-  // The frames go through a real render sink (decoding, sound, recording).
-  bool NeedsRender() const { return window || sound || !record.empty() || !snapshot.empty(); }
-};
-
-// Options anywhere after the command word; false after a message.
-bool ParseMediaArgs(const std::vector<std::string>& args, bool allow_pip, bool allow_rate,
-                    MediaArgs* out) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    bool has_value = i + 1 < args.size();
-    if (a == "--seconds" && has_value) {
-      out->seconds = atoi(args[++i].c_str());
-      if (out->seconds < 1 || out->seconds > kMaxSeconds) {
-        CliFail("--seconds wants 1 to %d", kMaxSeconds);
-        return false;
-      }
-    } else if (a == "--dump" && has_value) {
-      out->dump = args[++i];
-    } else if (a == "--record" && has_value) {
-      out->record = args[++i];
-    } else if (a == "--snapshot" && has_value) {
-      out->snapshot = args[++i];
-    } else if (a == "--window") {
-      out->window = true;
-    } else if (a == "--sound") {
-      out->sound = true;
-    } else if (allow_pip && a == "--pip") {
-      out->pip = true;
-    } else if (allow_rate && a == "--rate" && has_value) {
-      const std::string& r = args[++i];
-      if (r != "0" && r != "1" && r != "2") {
-        CliFail("--rate wants 0, 1 or 2");
-        return false;
-      }
-      out->rate = r[0] - '0';
-    } else if (a.rfind("--", 0) == 0) {
-      CliFail("unknown option %s", a.c_str());
-      return false;
-    } else {
-      out->words.push_back(a);
-    }
-  }
-  return true;
-}
+// What both commands take; live adds --pip, sd adds --rate.
+constexpr unsigned kCommonOptions =
+    kMediaSeconds | kMediaDump | kMediaRecord | kMediaSnapshot | kMediaWindow | kMediaSound;
+constexpr MediaOptionSet kLiveOptions = {kCommonOptions | kMediaPip, kDefaultSeconds, kMaxSeconds};
+constexpr MediaOptionSet kSdOptions = {kCommonOptions | kMediaRate, kDefaultSeconds, kMaxSeconds};
 
 std::string LocalText(int64_t seconds) {
   time_t t = static_cast<time_t>(seconds);
@@ -108,7 +58,7 @@ std::string LocalText(int64_t seconds) {
 class MediaOutput {
  public:
   // False after a message.
-  bool Open(const MediaArgs& m, const std::string& title, int lenses, CliMediaSink* sink) {
+  bool Open(const MediaOptions& m, const std::string& title, int lenses, CliMediaSink* sink) {
     if (!m.NeedsRender()) return true;
     if (m.window || !m.snapshot.empty()) {
       if (!m.window) setenv("QT_QPA_PLATFORM", "offscreen", 1);  // pictures, but nothing shown
@@ -131,7 +81,7 @@ class MediaOutput {
   }
 
   // After the first picture: the snapshot; at once: the recording.
-  void Start(const MediaArgs& m, CP2pClient* client) {
+  void Start(const MediaOptions& m, CP2pClient* client) {
     if (!m.record.empty()) {
       bool ok = client->RecordStart(m.record.c_str());
       printf("recording:     %s%s\n", m.record.c_str(), ok ? "" : " (failed)");
@@ -140,7 +90,7 @@ class MediaOutput {
 
   // Waits `seconds`, printing the counts each second; stops early on a stream
   // error. With windows the event loop runs meanwhile.
-  void Watch(const MediaArgs& m, CliMediaSink* sink, CP2pClient* client) {
+  void Watch(const MediaOptions& m, CliMediaSink* sink, CP2pClient* client) {
     bool snapshot_asked = m.snapshot.empty();
     auto each_second = [&](int second) {
       CliMediaSink::Counts c = sink->counts();
@@ -179,19 +129,22 @@ int Report(CliMediaSink* sink, const std::string& dump) {
   printf("bytes:         %llu\n", static_cast<unsigned long long>(c.bytes));
   printf("first picture: %s\n", c.first_picture ? "yes" : "no");
   for (int lens = 0; lens < 2; ++lens) {
-    if (c.video[lens] > 0 && !c.key_first[lens]) printf("lens%d did not begin with a key frame\n", lens);
+    if (c.video[lens] > 0 && !c.key_first[lens])
+      printf("lens%d did not begin with a key frame\n", lens);
   }
   if (!dump.empty()) printf("frames written to %s (headers in frames.log)\n", dump.c_str());
   if (c.first_error != 0) {
-    return CliFail("stream error %d: %s", c.first_error, StatusTextForResult(c.first_error).c_str());
+    return CliFail("stream error %d: %s", c.first_error,
+                   StatusTextForResult(c.first_error).c_str());
   }
   if (c.video[0] + c.video[1] == 0) return CliFail("no video arrived");
   return 0;
 }
 
 int RunLive(const CliOptions& o, const std::vector<std::string>& args) {
-  MediaArgs m;
-  if (!ParseMediaArgs(args, true, false, &m)) return 1;
+  MediaOptions m;
+  std::string error;
+  if (!ParseMediaOptions(args, kLiveOptions, &m, &error)) return CliFail("%s", error.c_str());
   if (m.words.size() != 1) return CliFail("usage: live DEVICE [--seconds N] [--pip] [--dump DIR]");
   auto on_event = [](int code, intptr_t) {
     if (code < 0) printf("stream error %d\n", code);
@@ -216,7 +169,8 @@ int RunLive(const CliOptions& o, const std::vector<std::string>& args) {
   if (rc != 0) return CliFail("live start failed: %d", rc);
   if (m.pip) {
     rc = client->StartPip();
-    printf("picture-in-picture: %s\n", rc == 0 ? "on" : ("refused (" + std::to_string(rc) + ")").c_str());
+    printf("picture-in-picture: %s\n",
+           rc == 0 ? "on" : ("refused (" + std::to_string(rc) + ")").c_str());
   }
   rc = client->StartSoundStream(&sink);
   if (rc != 0) printf("sound start failed: %d\n", rc);
@@ -229,7 +183,7 @@ int RunLive(const CliOptions& o, const std::vector<std::string>& args) {
   return Report(&sink, m.dump);
 }
 
-int RunSdList(const CliOptions& o, const MediaArgs& m) {
+int RunSdList(const CliOptions& o, const MediaOptions& m) {
   if (m.words.size() != 3) return CliFail("usage: sd list DEVICE YYYY-MM-DD");
   int64_t day = 0;
   if (!CliParseDay(m.words[2], &day)) return CliFail("not a day: %s", m.words[2].c_str());
@@ -246,12 +200,14 @@ int RunSdList(const CliOptions& o, const MediaArgs& m) {
   return 0;
 }
 
-int RunSdPlay(const CliOptions& o, const MediaArgs& m) {
+int RunSdPlay(const CliOptions& o, const MediaOptions& m) {
   if (m.words.size() != 3) {
-    return CliFail("usage: sd play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--rate 0|1|2] [--seconds N] [--dump DIR]");
+    return CliFail(
+        "usage: sd play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--rate 0|1|2] [--seconds N] [--dump DIR]");
   }
   int64_t at = 0;
-  if (!CliParseLocalTime(m.words[2], &at)) return CliFail("not a local time: %s", m.words[2].c_str());
+  if (!CliParseLocalTime(m.words[2], &at))
+    return CliFail("not a local time: %s", m.words[2].c_str());
   auto on_event = [](int code, intptr_t value) {
     if (code == AV_EVENT_SEGMENT_START) printf("segment  %s\n", LocalText(value).c_str());
     if (code == AV_EVENT_PLAY_POSITION) printf("position %s\n", LocalText(value).c_str());
@@ -280,8 +236,9 @@ int RunSdPlay(const CliOptions& o, const MediaArgs& m) {
 }
 
 int RunSd(const CliOptions& o, const std::vector<std::string>& args) {
-  MediaArgs m;
-  if (!ParseMediaArgs(args, false, true, &m)) return 1;
+  MediaOptions m;
+  std::string error;
+  if (!ParseMediaOptions(args, kSdOptions, &m, &error)) return CliFail("%s", error.c_str());
   if (m.words.empty()) return CliFail("sd list|play ...");
   if (m.words[0] == "list") return RunSdList(o, m);
   if (m.words[0] == "play") return RunSdPlay(o, m);
@@ -292,10 +249,11 @@ CliRegistrar live_cmd({"live",
                        "live DEVICE [--seconds N] [--pip] [--dump DIR] [--window] [--sound]\n"
                        "       [--record FILE.mp4] [--snapshot FILE.jpg]   live video and sound",
                        RunLive});
-CliRegistrar sd_cmd({"sd",
-                     "sd list DEVICE DAY        the SD card's recordings of a day\n"
-                     "  sd play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--rate 0|1|2] [--seconds N] [--dump DIR]\n"
-                     "       [--window] [--sound] [--record FILE.mp4] [--snapshot FILE.jpg]",
-                     RunSd});
+CliRegistrar sd_cmd(
+    {"sd",
+     "sd list DEVICE DAY        the SD card's recordings of a day\n"
+     "  sd play DEVICE \"YYYY-MM-DD HH:MM:SS\" [--rate 0|1|2] [--seconds N] [--dump DIR]\n"
+     "       [--window] [--sound] [--record FILE.mp4] [--snapshot FILE.jpg]",
+     RunSd});
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "device/talkback.h"
 #include "tools/cli.h"
+#include "tools/cli_getopt.h"
 #include "tools/cli_session.h"
 
 namespace {
@@ -22,8 +23,12 @@ constexpr int kRate = 8000;
 constexpr int kPieceSamples = 160;  // 20 ms
 constexpr size_t kMaxWavBytes = 64u * 1024 * 1024;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 // 16-bit PCM of a RIFF/WAVE file, mixed to mono and resampled to 8 kHz
 // (nearest sample). False after a message.
@@ -69,20 +74,33 @@ bool ReadWav(const std::string& path, std::vector<int16_t>* out) {
   return CliFail("%s has no sound data", path.c_str()) == 0;
 }
 
+enum TalkOption { kTalkWav = 256, kTalkTone, kTalkMic, kTalkSeconds };
+
+constexpr option kTalkOptions[] = {
+    {"wav", required_argument, nullptr, kTalkWav},
+    {"tone", required_argument, nullptr, kTalkTone},
+    {"mic", no_argument, nullptr, kTalkMic},
+    {"seconds", required_argument, nullptr, kTalkSeconds},
+    {nullptr, 0, nullptr, 0},
+};
+
 int RunTalk(const CliOptions& o, const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::string wav;
   double tone = 0;
   bool mic = false;
   int seconds = 5;
-  for (size_t i = 0; i < args.size(); ++i) {
-    bool has_value = i + 1 < args.size();
-    if (args[i] == "--wav" && has_value) wav = args[++i];
-    else if (args[i] == "--tone" && has_value) tone = atof(args[++i].c_str());
-    else if (args[i] == "--mic") mic = true;
-    else if (args[i] == "--seconds" && has_value) seconds = atoi(args[++i].c_str());
-    else if (args[i].rfind("--", 0) == 0) return CliFail("unknown option %s", args[i].c_str());
-    else words.push_back(args[i]);
+  // The values are checked together below, with one usage message.
+  auto take = [&](int id, const char* value, std::string*) {
+    if (id == kTalkWav) wav = value;
+    if (id == kTalkTone) tone = atof(value);
+    if (id == kTalkMic) mic = true;
+    if (id == kTalkSeconds) seconds = atoi(value);
+    return true;
+  };
+  std::string error;
+  if (!CliGetopt(args, "", kTalkOptions, CliWords::kAnywhere, take, &words, &error)) {
+    return CliFail("%s", error.c_str());
   }
   const int sources = !wav.empty() + (tone > 0) + mic;
   if (words.size() != 1 || sources != 1 || seconds < 1 || seconds > 3600 || tone >= kRate / 2) {
@@ -122,7 +140,8 @@ int RunTalk(const CliOptions& o, const std::vector<std::string>& args) {
   return 0;
 }
 
-CliRegistrar talk_cmd({"talk", "talk DEVICE (--wav FILE | --tone HZ | --mic) [--seconds N]   talkback",
+CliRegistrar talk_cmd({"talk",
+                       "talk DEVICE (--wav FILE | --tone HZ | --mic) [--seconds N]   talkback",
                        RunTalk});
 
 }  // namespace

@@ -9,6 +9,7 @@
 // Target: p50 under 150 ms, no growth over ten minutes.
 //
 //   sound_latency [--minutes N | --seconds N]     (default: 60 s)
+#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,14 +45,14 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kRate = 8000;
-constexpr int kFrameSamples = 320;      // the camera's 40 ms sound frames
-constexpr int kFramesPerMark = 25;      // a burst every second
-constexpr int kMarkKinds = 4;           // the clip loops after four bursts
+constexpr int kFrameSamples = 320;  // the camera's 40 ms sound frames
+constexpr int kFramesPerMark = 25;  // a burst every second
+constexpr int kMarkKinds = 4;       // the clip loops after four bursts
 constexpr int kFramesPerLoop = kFramesPerMark * kMarkKinds;
 // Each burst has its own pitch, so an onset is matched with its own burst
 // even if the latency grew past a second (up to the clip's four seconds).
 constexpr double kMarkHz[kMarkKinds] = {400, 800, 1200, 1600};
-constexpr int kBurstSamples = 640;      // 80 ms: two frames
+constexpr int kBurstSamples = 640;  // 80 ms: two frames
 constexpr int kBurstAmplitude = 12000;
 // Onset detection on the monitor: a sample this loud after this much quiet.
 constexpr int kOnsetLevel = 3000;
@@ -61,7 +62,9 @@ constexpr int kPitchSamples = 400;       // 50 ms of the burst tell its pitch
 constexpr int kPieceSamples = 160;       // 20 ms capture pieces
 constexpr int kMaxStepsShown = 12;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Four seconds of silence with a burst at the start of each second.
 std::vector<int16_t> MarkedClip() {
@@ -164,9 +167,18 @@ class Matcher {
     std::lock_guard<std::mutex> l(m_);
     return samples_;
   }
-  int lost() { std::lock_guard<std::mutex> l(m_); return lost_; }
-  int unmatched() { std::lock_guard<std::mutex> l(m_); return unmatched_; }
-  int unknown() { std::lock_guard<std::mutex> l(m_); return unknown_; }
+  int lost() {
+    std::lock_guard<std::mutex> l(m_);
+    return lost_;
+  }
+  int unmatched() {
+    std::lock_guard<std::mutex> l(m_);
+    return unmatched_;
+  }
+  int unknown() {
+    std::lock_guard<std::mutex> l(m_);
+    return unknown_;
+  }
 
  private:
   const Clock::time_point begin_;
@@ -291,7 +303,8 @@ double SlopeMsPerMinute(const std::vector<Sample>& s) {
   mx /= s.size();
   my /= s.size();
   double sxy = 0, sxx = 0;
-  for (auto& x : s) sxy += (x.at_s - mx) * (x.latency_ms - my), sxx += (x.at_s - mx) * (x.at_s - mx);
+  for (auto& x : s)
+    sxy += (x.at_s - mx) * (x.latency_ms - my), sxx += (x.at_s - mx) * (x.at_s - mx);
   return sxx > 0 ? sxy / sxx * 60 : NAN;
 }
 
@@ -304,16 +317,25 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   int seconds = 60;
-  for (int i = 1; i < argc; ++i) {
-    if (!strcmp(argv[i], "--minutes") && i + 1 < argc) {
-      seconds = 60 * atoi(argv[++i]);
-    } else if (!strcmp(argv[i], "--seconds") && i + 1 < argc) {
-      seconds = atoi(argv[++i]);
-    } else {
-      fprintf(stderr, "usage: sound_latency [--minutes N | --seconds N]\n");
-      return 2;
-    }
+  static const option kOptions[] = {
+      {"minutes", required_argument, nullptr, 'm'},
+      {"seconds", required_argument, nullptr, 's'},
+      {nullptr, 0, nullptr, 0},
+  };
+  auto usage = [] {
+    fprintf(stderr, "usage: sound_latency [--minutes N | --seconds N]\n");
+    return 2;
+  };
+  opterr = 0;  // a wrong word gets the usage text, nothing else
+  for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    if (c == 'm')
+      seconds = 60 * atoi(optarg);
+    else if (c == 's')
+      seconds = atoi(optarg);
+    else
+      return usage();
   }
+  if (optind != argc) return usage();
   if (seconds < 5) return Fail("run at least 5 seconds");
 
   char dir[] = "/tmp/zorvix-sound-bench-XXXXXX";
@@ -402,11 +424,12 @@ int main(int argc, char** argv) {
     server.Stop();
 
     std::vector<Sample> all = matcher.samples();
-    all.erase(std::remove_if(all.begin(), all.end(), [&](const Sample& s) { return s.at_s >= seconds; }),
-              all.end());
+    all.erase(
+        std::remove_if(all.begin(), all.end(), [&](const Sample& s) { return s.at_s >= seconds; }),
+        all.end());
     const int minutes = (seconds + 59) / 60;
-    printf("%-12s %6s %8s %8s %8s %8s %12s %10s\n", "period", "marks", "p50 ms", "p90 ms",
-           "p99 ms", "max ms", "to-sink p50", "to-sink max");
+    printf("%-12s %6s %8s %8s %8s %8s %12s %10s\n", "period", "marks", "p50 ms", "p90 ms", "p99 ms",
+           "max ms", "to-sink p50", "to-sink max");
     auto to_sink_of = [](const std::vector<Sample>& v) {
       std::vector<double> out;
       for (auto& s : v) {
@@ -435,10 +458,11 @@ int main(int argc, char** argv) {
       if (s.at_s < span) head.push_back(s.latency_ms);
       if (s.at_s >= seconds - span) tail.push_back(s.latency_ms);
     }
-    printf("\ntrend: p50 first %s %.1f ms, last %s %.1f ms (change %+.1f ms); slope %+.2f ms/minute\n",
-           minutes > 1 ? "minute" : "10 s", Percentile(head, 0.5), minutes > 1 ? "minute" : "10 s",
-           Percentile(tail, 0.5), Percentile(tail, 0.5) - Percentile(head, 0.5),
-           SlopeMsPerMinute(all));
+    printf(
+        "\ntrend: p50 first %s %.1f ms, last %s %.1f ms (change %+.1f ms); slope %+.2f ms/minute\n",
+        minutes > 1 ? "minute" : "10 s", Percentile(head, 0.5), minutes > 1 ? "minute" : "10 s",
+        Percentile(tail, 0.5), Percentile(tail, 0.5) - Percentile(head, 0.5),
+        SlopeMsPerMinute(all));
     // Latency steps: where one mark's latency differs from the one before by
     // more than a frame. Write-as-it-arrives playback holds any queue it
     // gains (after a stall and a burst of frames) until something trims it.
@@ -456,20 +480,22 @@ int main(int argc, char** argv) {
     }
     if (steps > kMaxStepsShown) printf(", ... (%d in all)", steps);
     printf("%s\n", steps == 0 ? "steps: none over 40 ms" : "");
-    printf("marks matched %zu, lost %d, onsets unmatched %d, onsets of unknown pitch %d; "
-           "frames played %llu\n",
-           all.size(), matcher.lost(), matcher.unmatched(), matcher.unknown(),
-           static_cast<unsigned long long>(played));
+    printf(
+        "marks matched %zu, lost %d, onsets unmatched %d, onsets of unknown pitch %d; "
+        "frames played %llu\n",
+        all.size(), matcher.lost(), matcher.unmatched(), matcher.unknown(),
+        static_cast<unsigned long long>(played));
     std::vector<double> bursts = detector.burst_ms();
     const size_t broken = std::count_if(bursts.begin(), bursts.end(), [](double ms) {
       return std::fabs(ms - kBurstSamples * 1000.0 / kRate) > 5;
     });
-    printf("bursts heard %zu: length min %.1f / p50 %.1f / max %.1f ms (sent %d ms), "
-           "%zu off by more than 5 ms\n",
-           bursts.size(), bursts.empty() ? NAN : *std::min_element(bursts.begin(), bursts.end()),
-           Percentile(bursts, 0.5),
-           bursts.empty() ? NAN : *std::max_element(bursts.begin(), bursts.end()),
-           kBurstSamples * 1000 / kRate, broken);
+    printf(
+        "bursts heard %zu: length min %.1f / p50 %.1f / max %.1f ms (sent %d ms), "
+        "%zu off by more than 5 ms\n",
+        bursts.size(), bursts.empty() ? NAN : *std::min_element(bursts.begin(), bursts.end()),
+        Percentile(bursts, 0.5),
+        bursts.empty() ? NAN : *std::max_element(bursts.begin(), bursts.end()),
+        kBurstSamples * 1000 / kRate, broken);
     const double p50 = Percentile(overall, 0.5);
     const bool ok = !overall.empty() && p50 < 150;
     printf("target p50 < 150 ms: %s\n", ok ? "met" : "NOT met");
