@@ -21,6 +21,7 @@
 
 #include "account/quarn_server.h"
 #include "app/config.h"
+#include "base/local_time.h"
 #include "cloud/cs_player.h"
 #include "cloud/object_download.h"
 #include "cloud/oss_cacher.h"
@@ -96,6 +97,103 @@ class CliCloudSink : public CAvRecorder {
 constexpr MediaOptionSet kCloudOptions = {kMediaSeconds | kMediaSpeed | kMediaRecord | kMediaWindow,
                                           10, 3600};
 
+// Local midnight of the day that holds `t`.
+int64_t LocalMidnight(int64_t t) {
+  const time_t tt = static_cast<time_t>(t);
+  struct tm lt {};
+  localtime_r(&tt, &lt);
+  int64_t midnight = t;
+  LocalTimeToSeconds(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, 0, 0, 0, &midnight);
+  return midnight;
+}
+
+// The cloud recordings of the whole local day of `t`. 0, or the exit status
+// after a message.
+int ReadDay(CQuarnServer* qs, const DeviceRecord& device, int64_t t,
+            std::vector<CloudRecord>* records) {
+  const int64_t midnight = LocalMidnight(t);
+  if (int rc = qs->GetVideoRecord(device.id, midnight, midnight + 86400 - 1, records)) {
+    return CliFail("cannot read the cloud recordings of %s (%d: %s)", device.name.c_str(), rc,
+                   CliExplain(rc).c_str());
+  }
+  printf("%s: %zu cloud recording(s) that day\n", device.name.c_str(), records->size());
+  return 0;
+}
+
+// --window: a plain window per lens and a display sink over them (sound
+// off). The windows must outlive the player, which releases the sink.
+// False after a message.
+bool OpenDisplay(const std::string& name, std::unique_ptr<PlainVideoWindows>* windows,
+                 CAvRender** display) {
+  std::string error;
+  *windows = CreatePlainVideoWindows(&error);
+  if (!*windows) {
+    CliFail("cannot open windows: %s", error.c_str());
+    return false;
+  }
+  LensView views[2];
+  for (int lens = 0; lens < 2; ++lens) {
+    views[lens].window =
+        (*windows)->AddWindow(name + " - cloud, lens " + std::to_string(lens + 1), 640, 360);
+  }
+  *display = new CAvRender(views, 2, nullptr, nullptr, 0);
+  (*display)->SoundOff();
+  return true;
+}
+
+// Plays from `from` through the cloud player into a CliCloudSink (over
+// `display`, when given) until --seconds of recorded time went by, the
+// recordings ended, or a download error stopped fetching; never longer than
+// the real time needed plus a margin for downloads. The player has released
+// the sink, which completes the recording, when this returns.
+void Play(CQuarnServer* qs, const DeviceRecord& device, const std::vector<CloudRecord>& records,
+          const MediaOptions& m, int64_t from, PlainVideoWindows* windows, IAvRender* display,
+          const std::shared_ptr<PlayStats>& stats) {
+  COssCacher cacher(device, DataDir());
+  CCsPlayerFw player(qs, device, &cacher);
+  player.SetRecordList(records);
+  player.StartPlayer(new CliCloudSink(stats, m.record, display));
+  if (m.speed != 0) player.SetSpeed(m.speed);
+  player.Locate(from);
+
+  const auto give_up = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(m.seconds * 1000 / (1 << m.speed) + 30000);
+  const auto located = std::chrono::steady_clock::now();
+  auto finished = [&] {
+    if (std::chrono::steady_clock::now() >= give_up || stats->download_error != 0) return true;
+    const int64_t first = stats->first_video_ts, last = stats->last_video_ts;
+    if (first >= 0 &&
+        static_cast<uint32_t>(last - first) >= static_cast<uint32_t>(m.seconds * 1000))
+      return true;
+    // Idle once the locate was handled: nothing (more) to play.
+    return player.State() == CS_STATE_IDLE &&
+           std::chrono::steady_clock::now() - located > std::chrono::seconds(1);
+  };
+  if (windows) {
+    windows->Run(m.seconds + 40, [&](int) { return !finished(); });
+  } else {
+    while (!finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  player.StopPlayer();
+}
+
+// The summary; the exit status.
+int Report(const PlayStats& stats, const MediaOptions& m) {
+  if (int error = stats.download_error) {
+    return CliFail("Having problem when download from cloud(%d)", error);
+  }
+  if (stats.video_frames == 0)
+    return CliFail("no cloud recording at or after %s", m.words[2].c_str());
+  const double span = static_cast<uint32_t>(stats.last_video_ts - stats.first_video_ts) / 1000.0;
+  printf("played %.1f s: %d video frames, %d sound frames%s\n", span, stats.video_frames.load(),
+         stats.audio_frames.load(), stats.second_lens ? ", second lens" : "");
+  if (!m.record.empty()) {
+    if (stats.record_result != 0) return CliFail("cannot record to %s", m.record.c_str());
+    printf("recorded %s\n", m.record.c_str());
+  }
+  return 0;
+}
+
 int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
   MediaOptions m;
   std::string error;
@@ -108,90 +206,18 @@ int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
   int64_t from = 0;
   if (!CliParseLocalTime(m.words[2], &from))
     return CliFail("not a local time: %s", m.words[2].c_str());
-  const int seconds = m.seconds, speed = m.speed;
-  const std::string& record_path = m.record;
-  const bool window = m.window;
 
   CQuarnServer qs;
   DeviceRecord device;
   if (int rc = CliResolveDevice(o, &qs, m.words[1], &device)) return rc;
-
-  // The whole local day of the chosen moment.
-  time_t t = static_cast<time_t>(from);
-  struct tm day {};
-  localtime_r(&t, &day);
-  day.tm_hour = day.tm_min = day.tm_sec = 0;
-  day.tm_isdst = -1;
-  const int64_t midnight = static_cast<int64_t>(mktime(&day));
   std::vector<CloudRecord> records;
-  if (int rc = qs.GetVideoRecord(device.id, midnight, midnight + 86400 - 1, &records)) {
-    return CliFail("cannot read the cloud recordings of %s (%d: %s)", device.name.c_str(), rc,
-                   CliExplain(rc).c_str());
-  }
-  printf("%s: %zu cloud recording(s) that day\n", device.name.c_str(), records.size());
-
-  // The windows outlive the player, which releases the display sink.
-  std::unique_ptr<PlainVideoWindows> windows;
+  if (int rc = ReadDay(&qs, device, from, &records)) return rc;
+  std::unique_ptr<PlainVideoWindows> windows;  // outlives the player
   CAvRender* display = nullptr;
-  if (window) {
-    std::string error;
-    windows = CreatePlainVideoWindows(&error);
-    if (!windows) return CliFail("cannot open windows: %s", error.c_str());
-    LensView views[2];
-    for (int lens = 0; lens < 2; ++lens) {
-      views[lens].window =
-          windows->AddWindow(device.name + " - cloud, lens " + std::to_string(lens + 1), 640, 360);
-    }
-    display = new CAvRender(views, 2, nullptr, nullptr, 0);
-    display->SoundOff();
-  }
-
+  if (m.window && !OpenDisplay(device.name, &windows, &display)) return 1;
   auto stats = std::make_shared<PlayStats>();
-  COssCacher cacher(device, DataDir());
-  {
-    CCsPlayerFw player(&qs, device, &cacher);
-    player.SetRecordList(records);
-    player.StartPlayer(new CliCloudSink(stats, record_path, display));
-    if (speed != 0) player.SetSpeed(speed);
-    player.Locate(from);
-
-    // Until N seconds of recorded time went by, the recordings ended, or a
-    // download error stopped fetching; never longer than the real time needed
-    // plus a margin for downloads.
-    const auto give_up = std::chrono::steady_clock::now() +
-                         std::chrono::milliseconds(seconds * 1000 / (1 << speed) + 30000);
-    const auto located = std::chrono::steady_clock::now();
-    auto finished = [&] {
-      if (std::chrono::steady_clock::now() >= give_up || stats->download_error != 0) return true;
-      const int64_t first = stats->first_video_ts, last = stats->last_video_ts;
-      if (first >= 0 &&
-          static_cast<uint32_t>(last - first) >= static_cast<uint32_t>(seconds * 1000))
-        return true;
-      // Idle once the locate was handled: nothing (more) to play.
-      return player.State() == CS_STATE_IDLE &&
-             std::chrono::steady_clock::now() - located > std::chrono::seconds(1);
-    };
-    if (windows) {
-      windows->Run(seconds + 40, [&](int) { return !finished(); });
-    } else {
-      while (!finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    player.StopPlayer();  // releases the sink, which completes the recording
-  }
-
-  if (int error = stats->download_error) {
-    return CliFail("Having problem when download from cloud(%d)", error);
-  }
-  if (stats->video_frames == 0)
-    return CliFail("no cloud recording at or after %s", m.words[2].c_str());
-  const double span = static_cast<uint32_t>(stats->last_video_ts - stats->first_video_ts) / 1000.0;
-  printf("played %.1f s: %d video frames, %d sound frames%s\n", span, stats->video_frames.load(),
-         stats->audio_frames.load(), stats->second_lens ? ", second lens" : "");
-  if (!record_path.empty()) {
-    if (stats->record_result != 0) return CliFail("cannot record to %s", record_path.c_str());
-    printf("recorded %s\n", record_path.c_str());
-  }
-  return 0;
+  Play(&qs, device, records, m, from, windows.get(), display, stats);
+  return Report(*stats, m);
 }
 
 const CliRegistrar kCloud(
