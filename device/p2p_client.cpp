@@ -141,16 +141,13 @@ int CP2pClient::StartLiveStream(int index, int position, IAvRender* sink,
   }
   ResetTalkClock();
   auto ctx = MakeVideoContext(CH_LIVE_VIDEO_0 + index, position != 0 ? 1 : 0);
-  bool adopted = AdoptSink(sink, adapter);
-  ctx->adapter = adapter_;
-  ctx->sink = sink_;
-  int r = StartLiveVideo(session(), index, VideoFrameCallback, ctx.get());
+  const int r = StartWithSink(sink, adapter, [&](IAvRender* primary, const AvSinkAdapter* a) {
+    ctx->adapter = a;
+    ctx->sink = primary;
+    return StartLiveVideo(session(), index, VideoFrameCallback, ctx.get());
+  });
   if (r != 0) {
     LogPrint(LOG_ERROR, stderr, "CP2pClient::StartLiveStream", "lens %d: %d\n", index, r);
-    if (adopted) {
-      ForgetSink();
-      adapter->Release(sink);
-    }
     return r;
   }
   live_[index] = std::move(ctx);
@@ -223,16 +220,13 @@ int CP2pClient::StartSoundStream(IAvRender* sink, const AvSinkAdapter* adapter) 
     return 0;
   }
   auto ctx = MakeAudioContext();
-  bool adopted = AdoptSink(sink, adapter);
-  ctx->adapter = adapter_;
-  ctx->sink = sink_;
-  int r = StartLiveAudio(session(), AudioFrameCallback, ctx.get());
+  const int r = StartWithSink(sink, adapter, [&](IAvRender* primary, const AvSinkAdapter* a) {
+    ctx->adapter = a;
+    ctx->sink = primary;
+    return StartLiveAudio(session(), AudioFrameCallback, ctx.get());
+  });
   if (r != 0) {
     LogPrint(LOG_ERROR, stderr, "CP2pClient::StartSoundStream", "%d\n", r);
-    if (adopted) {
-      ForgetSink();
-      adapter->Release(sink);
-    }
     return r;
   }
   sound_ = std::move(ctx);

@@ -138,6 +138,19 @@ class CP2pClient {
   // Releases the primary sink when no stream uses it any more.
   void ReleaseSinkIfUnused();
   void ForgetSink();  // without releasing
+  // Runs `start` (the stream's start, handed the primary sink and its
+  // adapter) with `sink` adopted as primary when none is held; a failed
+  // start gives back the sink it adopted. `start`'s result.
+  template <typename Start>
+  int StartWithSink(IAvRender* sink, const AvSinkAdapter* adapter, Start start) {
+    const bool adopted = AdoptSink(sink, adapter);
+    const int r = start(sink_, adapter_);
+    if (r != 0 && adopted) {
+      ForgetSink();
+      adapter->Release(sink);
+    }
+    return r;
+  }
   std::unique_ptr<VideoDispatchContext> MakeVideoContext(int channel, int lens);
   std::unique_ptr<AudioDispatchContext> MakeAudioContext();
   void ResetTalkClock();

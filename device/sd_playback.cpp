@@ -29,17 +29,14 @@ int CP2pClient::StartSdPlayback(IAvRender* sink, const AvSinkAdapter* adapter) {
   auto video = MakeVideoContext(CH_PLAYBACK_VIDEO, 0);
   video->dual = true;  // the lens comes from each frame; the playback clock runs
   auto sound = MakeAudioContext();
-  bool adopted = AdoptSink(sink, adapter);
-  video->adapter = sound->adapter = adapter_;
-  video->sink = sound->sink = sink_;
-  int r = StartPlaybackReceivers(session(), VideoFrameCallback, video.get(), AudioFrameCallback,
-                                 sound.get());
+  const int r = StartWithSink(sink, adapter, [&](IAvRender* primary, const AvSinkAdapter* a) {
+    video->adapter = sound->adapter = a;
+    video->sink = sound->sink = primary;
+    return StartPlaybackReceivers(session(), VideoFrameCallback, video.get(), AudioFrameCallback,
+                                  sound.get());
+  });
   if (r != 0) {
     LogPrint(LOG_ERROR, stderr, "CP2pClient::StartSdPlayback", "%d\n", r);
-    if (adopted) {
-      ForgetSink();
-      adapter->Release(sink);
-    }
     return r;
   }
   playback_video_ = std::move(video);

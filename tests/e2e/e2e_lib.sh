@@ -46,6 +46,7 @@ spread() { convert "$WORK/$1.png" -crop "$2" +repage -colorspace gray -format "%
 pixel() { convert "$WORK/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
 dclick() { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1; }
 click() { xdotool mousemove "$1" "$2" click 1; }
-# Row i of the camera list (the skin puts the list at y 80, 76 pixels a row).
-row_y() { echo $((80 + 76 * $1 + 38)); }
+# Row i of the camera list (the skin puts the list at y 80, below the
+# 30-pixel filter box, 76 pixels a row).
+row_y() { echo $((110 + 76 * $1 + 38)); }
 
