@@ -36,7 +36,9 @@ struct Cursor {
   }
 };
 
-bool Usable(const SdTrack& t) { return t.frames && !t.frames->empty() && t.frame_num_us > 0 && t.frame_den > 0; }
+bool Usable(const SdTrack& t) {
+  return t.frames && !t.frames->empty() && t.frame_num_us > 0 && t.frame_den > 0;
+}
 
 // Moves every cursor to the recording time `offset_us` (the first lens's
 // next key frame); returns the time where the stream now begins.
@@ -67,7 +69,9 @@ void BuildControlFrame(uint16_t kind, uint32_t seconds, uint8_t out[16]) {
 SdPlayer::SdPlayer(Source source, Writer writer)
     : source_(std::move(source)), writer_(std::move(writer)) {}
 
-SdPlayer::~SdPlayer() { Stop(); }
+SdPlayer::~SdPlayer() {
+  Stop();
+}
 
 void SdPlayer::PlayAt(int64_t t) {
   {
@@ -112,129 +116,172 @@ void SdPlayer::Stop() {
   playing_ = false;
 }
 
-void SdPlayer::Run() {
+// Where playback stands; the thread's own.
+struct SdPlayer::Position {
   std::vector<Cursor> cursors;
-  for (size_t lens = 0; lens < source_.video.size(); ++lens) {
-    if (!Usable(source_.video[lens])) continue;
-    cursors.push_back({&source_.video[lens], source_.video_channel, static_cast<uint8_t>(lens), true, 0});
-  }
-  if (Usable(source_.sound)) cursors.push_back({&source_.sound, source_.sound_channel, 0, false, 0});
-
-  int speed;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    speed = 1 << rate_;
-  }
+  int speed = 1;
   SdSegment segment;
   bool active = false;  // a recording is being played
-  Clock::time_point anchor_wall = Clock::now();
+  Clock::time_point anchor_wall;
   int64_t anchor_us = 0;  // the recording time due at anchor_wall
   std::vector<uint8_t> buffer;
 
-  auto send_control = [&](uint16_t kind, int64_t seconds) {
-    uint8_t frame[kFrameHeaderSize];
-    BuildControlFrame(kind, static_cast<uint32_t>(seconds), frame);
-    return writer_(source_.video_channel, frame, sizeof frame, cancel_);
-  };
-
-  for (;;) {
-    // The next frame due: the earliest of the tracks (ties: lens 0, lens 1, sound).
-    Cursor* next = nullptr;
-    int64_t next_us = 0;
-    const int64_t end_us = static_cast<int64_t>(segment.duration_sec) * 1000000;
+  // Keeps the recording time reached so far (never past `event_us`, the
+  // next thing due) and goes on from it at the new speed.
+  void ChangeSpeed(int new_speed, int64_t event_us) {
+    const Clock::time_point now = Clock::now();
     if (active) {
-      for (auto& c : cursors) {
-        int64_t t = c.TimeUs(c.next);
-        if (!next || t < next_us) {
-          next = &c;
-          next_us = t;
-        }
-      }
+      const int64_t reached =
+          anchor_us +
+          std::chrono::duration_cast<std::chrono::microseconds>(now - anchor_wall).count() * speed;
+      anchor_us = std::min(reached, event_us);
     }
-    const bool segment_done = active && (!next || next_us >= end_us);
-    const int64_t event_us = segment_done ? end_us : next_us;
-    const Clock::time_point due =
-        active ? anchor_wall + std::chrono::microseconds((event_us - anchor_us) / speed)
-               : Clock::time_point::max();
+    anchor_wall = now;
+    speed = new_speed;
+  }
+};
 
-    bool jump = false;
+// What is due next and when: the earliest frame of the tracks (ties: lens 0,
+// lens 1, sound), or the end of the recording.
+struct SdPlayer::Due {
+  Cursor* next = nullptr;  // the track of the earliest frame; null when nothing plays
+  int64_t next_us = 0;
+  bool segment_done = false;
+  int64_t event_us = 0;  // the frame's time, or the recording's end
+  Clock::time_point when = Clock::time_point::max();
+};
+
+namespace {
+
+std::vector<Cursor> MakeCursors(const SdPlayer::Source& source) {
+  std::vector<Cursor> cursors;
+  for (size_t lens = 0; lens < source.video.size(); ++lens) {
+    if (!Usable(source.video[lens])) continue;
+    cursors.push_back(
+        {&source.video[lens], source.video_channel, static_cast<uint8_t>(lens), true, 0});
+  }
+  if (Usable(source.sound)) cursors.push_back({&source.sound, source.sound_channel, 0, false, 0});
+  return cursors;
+}
+
+}  // namespace
+
+SdPlayer::Due SdPlayer::NextDue(Position* p) {
+  Due due;
+  if (!p->active) return due;
+  for (auto& c : p->cursors) {
+    const int64_t t = c.TimeUs(c.next);
+    if (!due.next || t < due.next_us) {
+      due.next = &c;
+      due.next_us = t;
+    }
+  }
+  const int64_t end_us = static_cast<int64_t>(p->segment.duration_sec) * 1000000;
+  due.segment_done = !due.next || due.next_us >= end_us;
+  due.event_us = due.segment_done ? end_us : due.next_us;
+  due.when = p->anchor_wall + std::chrono::microseconds((due.event_us - p->anchor_us) / p->speed);
+  return due;
+}
+
+SdPlayer::Wake SdPlayer::WaitFor(Position* p, const Due& due, int64_t* jump_to) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto interrupted = [this] { return stop_ || jump_pending_ || rate_changed_; };
+  if (p->active) {
+    wake_.wait_until(lock, due.when, interrupted);
+  } else {
+    wake_.wait(lock, interrupted);
+  }
+  if (stop_) return Wake::kStop;
+  if (rate_changed_) {
+    rate_changed_ = false;
+    p->ChangeSpeed(1 << rate_, due.event_us);
+    return Wake::kAgain;
+  }
+  if (jump_pending_) {
+    jump_pending_ = false;
+    cancel_ = false;
+    *jump_to = jump_to_;
+    return Wake::kJump;
+  }
+  return Clock::now() < due.when ? Wake::kAgain : Wake::kDue;
+}
+
+bool SdPlayer::SendControl(uint16_t kind, int64_t seconds) {
+  uint8_t frame[kFrameHeaderSize];
+  BuildControlFrame(kind, static_cast<uint32_t>(seconds), frame);
+  return writer_(source_.video_channel, frame, sizeof frame, cancel_);
+}
+
+bool SdPlayer::JumpTo(Position* p, int64_t t) {
+  SdSegment s;
+  if (!source_.find(t, &s) || s.duration_sec == 0) {
+    p->active = false;  // nothing recorded from there on: wait for another jump
+    return true;
+  }
+  int64_t offset_us = t > s.start ? (t - s.start) * 1000000 : 0;
+  if (offset_us >= static_cast<int64_t>(s.duration_sec) * 1000000) offset_us = 0;
+  p->segment = s;
+  p->anchor_us = Reposition(&p->cursors, offset_us);
+  p->anchor_wall = Clock::now();
+  p->active = true;
+  return SendControl(SD_MARK_JUMP, s.start + p->anchor_us / 1000000);
+}
+
+bool SdPlayer::NextSegment(Position* p, const Due& due) {
+  // Straight on to the next recording; the gap between them is skipped.
+  const int64_t end = p->segment.start + p->segment.duration_sec;
+  SdSegment s;
+  if (!source_.find(end, &s) || s.start < end || s.duration_sec == 0) {
+    p->active = false;
+    return true;
+  }
+  p->segment = s;
+  p->anchor_us = Reposition(&p->cursors, 0);
+  p->anchor_wall = due.when;
+  return SendControl(SD_MARK_SEGMENT, s.start + p->anchor_us / 1000000);
+}
+
+bool SdPlayer::SendFrame(Position* p, const Due& due) {
+  Cursor& c = *due.next;
+  const EncodedFrame& frame = c.Frame(c.next);
+  FrameHeader h{};
+  h.codec = c.track->wire_codec;
+  h.lens = c.lens;
+  h.flags = c.video && frame.key ? 1 : 0;
+  h.length = static_cast<uint32_t>(frame.data.size());
+  h.timestamp = static_cast<uint32_t>(due.next_us / 1000);
+  p->buffer.resize(kFrameHeaderSize + frame.data.size());
+  WriteFrameHeader(h, p->buffer.data());
+  memcpy(p->buffer.data() + kFrameHeaderSize, frame.data.data(), frame.data.size());
+  if (!writer_(c.channel, p->buffer.data(), p->buffer.size(), cancel_)) return false;
+  ++c.next;
+  ++frames_sent_;
+  return true;
+}
+
+void SdPlayer::Run() {
+  Position p;
+  p.cursors = MakeCursors(source_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    p.speed = 1 << rate_;
+  }
+  p.anchor_wall = Clock::now();
+  for (;;) {
+    const Due due = NextDue(&p);
     int64_t jump_to = 0;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      auto interrupted = [this] { return stop_ || jump_pending_ || rate_changed_; };
-      if (active) {
-        wake_.wait_until(lock, due, interrupted);
-      } else {
-        wake_.wait(lock, interrupted);
-      }
-      if (stop_) break;
-      if (rate_changed_) {
-        rate_changed_ = false;
-        // Keep the recording time reached so far; go on from it at the new speed.
-        const Clock::time_point now = Clock::now();
-        if (active) {
-          int64_t reached = anchor_us + std::chrono::duration_cast<std::chrono::microseconds>(
-                                            now - anchor_wall).count() * speed;
-          anchor_us = std::min(reached, event_us);
-        }
-        anchor_wall = now;
-        speed = 1 << rate_;
-        continue;
-      }
-      if (jump_pending_) {
-        jump_pending_ = false;
-        cancel_ = false;
-        jump = true;
-        jump_to = jump_to_;
-      } else if (Clock::now() < due) {
-        continue;
-      }
+    const Wake wake = WaitFor(&p, due, &jump_to);
+    if (wake == Wake::kStop) break;
+    if (wake == Wake::kAgain) continue;
+    bool ok;
+    if (wake == Wake::kJump) {
+      ok = JumpTo(&p, jump_to);
+    } else if (due.segment_done) {
+      ok = NextSegment(&p, due);
+    } else {
+      ok = SendFrame(&p, due);
     }
-
-    if (jump) {
-      SdSegment s;
-      if (!source_.find(jump_to, &s) || s.duration_sec == 0) {
-        active = false;  // nothing recorded from there on: wait for another jump
-        continue;
-      }
-      int64_t offset_us = jump_to > s.start ? (jump_to - s.start) * 1000000 : 0;
-      if (offset_us >= static_cast<int64_t>(s.duration_sec) * 1000000) offset_us = 0;
-      segment = s;
-      anchor_us = Reposition(&cursors, offset_us);
-      anchor_wall = Clock::now();
-      active = true;
-      if (!send_control(SD_MARK_JUMP, s.start + anchor_us / 1000000)) break;
-      continue;
-    }
-
-    if (segment_done) {
-      // Straight on to the next recording; the gap between them is skipped.
-      const int64_t end = segment.start + segment.duration_sec;
-      SdSegment s;
-      if (!source_.find(end, &s) || s.start < end || s.duration_sec == 0) {
-        active = false;
-        continue;
-      }
-      segment = s;
-      anchor_us = Reposition(&cursors, 0);
-      anchor_wall = due;
-      if (!send_control(SD_MARK_SEGMENT, s.start + anchor_us / 1000000)) break;
-      continue;
-    }
-
-    const EncodedFrame& frame = next->Frame(next->next);
-    FrameHeader h{};
-    h.codec = next->track->wire_codec;
-    h.lens = next->lens;
-    h.flags = next->video && frame.key ? 1 : 0;
-    h.length = static_cast<uint32_t>(frame.data.size());
-    h.timestamp = static_cast<uint32_t>(next_us / 1000);
-    buffer.resize(kFrameHeaderSize + frame.data.size());
-    WriteFrameHeader(h, buffer.data());
-    memcpy(buffer.data() + kFrameHeaderSize, frame.data.data(), frame.data.size());
-    if (!writer_(next->channel, buffer.data(), buffer.size(), cancel_)) break;
-    ++next->next;
-    ++frames_sent_;
+    if (!ok) break;  // the writer gave up
   }
   playing_ = false;
 }

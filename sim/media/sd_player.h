@@ -79,8 +79,19 @@ class SdPlayer {
   uint64_t frames_sent() const { return frames_sent_; }
 
  private:
-  struct Position;
+  struct Position;  // where playback stands (the thread's own)
+  struct Due;       // what is due next, and when
+  enum class Wake { kStop, kJump, kDue, kAgain };
+
   void Run();
+  Due NextDue(Position* p);
+  // Waits until `due` or a command; a rate change is applied here (kAgain).
+  Wake WaitFor(Position* p, const Due& due, int64_t* jump_to);
+  // These three return false when the writer gave up (playback ends).
+  bool JumpTo(Position* p, int64_t t);
+  bool NextSegment(Position* p, const Due& due);
+  bool SendFrame(Position* p, const Due& due);
+  bool SendControl(uint16_t kind, int64_t seconds);
 
   const Source source_;
   const Writer writer_;
