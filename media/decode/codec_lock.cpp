@@ -1,4 +1,4 @@
-#include "media/video/codec_lock.h"
+#include "media/decode/codec_lock.h"
 
 std::mutex& CodecLock() {
   static std::mutex lock;

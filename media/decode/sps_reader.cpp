@@ -1,4 +1,4 @@
-#include "media/video/sps_reader.h"
+#include "media/decode/sps_reader.h"
 
 #include "media/bitstream/sps.h"
 

@@ -1,6 +1,6 @@
-#include "media/video/video_dec_ddraw.h"
+#include "media/decode/video_dec_ddraw.h"
 
-#include "media/video/video_render_base.h"
+#include "media/vout/video_render_base.h"
 
 CVideoDecDDraw::CVideoDecDDraw(WindowHandle window, IVideoRenderFactory* factory)
     : factory_(factory) {

@@ -14,10 +14,10 @@
 #include <mutex>
 #include <vector>
 
-#include "media/video/decoded_picture.h"
-#include "media/video/video_decoder.h"
-#include "media/video/video_rect.h"
-#include "media/video/video_window.h"
+#include "media/decode/decoded_picture.h"
+#include "media/decode/video_decoder.h"
+#include "media/vout/video_rect.h"
+#include "media/vout/video_window.h"
 
 class CVideoRenderBase;
 

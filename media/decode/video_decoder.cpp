@@ -1,4 +1,4 @@
-#include "media/video/video_decoder.h"
+#include "media/decode/video_decoder.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "base/log.h"
-#include "media/video/codec_lock.h"
-#include "media/video/sps_reader.h"
+#include "media/decode/codec_lock.h"
+#include "media/decode/sps_reader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "codecs/video/h264_dec.h"
 #include "codecs/video/h265_dec.h"
 #include "media/av_types.h"
-#include "media/video/decoded_picture.h"
+#include "media/decode/decoded_picture.h"
 
 class CVideoDecoder {
  public:

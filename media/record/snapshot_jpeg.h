@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "media/video/decoded_picture.h"
+#include "media/decode/decoded_picture.h"
 
 constexpr int kSnapshotQuality = 75;
 

@@ -1,4 +1,4 @@
-#include "media/record/av_recorder.h"
+#include "media/sink/av_recorder.h"
 
 #include "base/log.h"
 

@@ -1,4 +1,4 @@
-#include "media/render/av_render.h"
+#include "media/sink/av_render.h"
 
 #include <chrono>
 #include <thread>

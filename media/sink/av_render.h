@@ -23,11 +23,11 @@
 #include <mutex>
 #include <string>
 
-#include "media/record/av_recorder.h"
-#include "media/render/av_event_target.h"
-#include "media/render/lens_view.h"
+#include "media/sink/av_recorder.h"
+#include "media/sink/av_event_target.h"
+#include "media/sink/lens_view.h"
 #include "media/sound/sound_player.h"
-#include "media/video/video_dec_ddraw.h"
+#include "media/decode/video_dec_ddraw.h"
 
 // The sink waits this long after creating a lens' decoder, so that the
 // window has settled before the first picture is laid out into it.

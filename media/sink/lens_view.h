@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "media/video/render_geometry.h"
-#include "media/video/video_rect.h"
-#include "media/video/video_window.h"
+#include "media/vout/render_geometry.h"
+#include "media/vout/video_rect.h"
+#include "media/vout/video_window.h"
 
 struct LensView {
   WindowHandle window = nullptr;         // null: the lens is not shown

@@ -1,4 +1,4 @@
-#include "media/video/render_geometry.h"
+#include "media/vout/render_geometry.h"
 
 VideoRect DestinationRect(const VideoRect& start, int display_mode, int pic_width,
                           int pic_height) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "media/video/video_rect.h"
+#include "media/vout/video_rect.h"
 
 // Display modes.
 enum : int {

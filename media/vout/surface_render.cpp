@@ -1,4 +1,4 @@
-#include "media/render/surface_render.h"
+#include "media/vout/surface_render.h"
 
 #include <optional>
 #include <thread>

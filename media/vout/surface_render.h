@@ -28,8 +28,8 @@
 #include <mutex>
 #include <vector>
 
-#include "media/video/video_render_base.h"
-#include "media/video/yuv_convert.h"
+#include "media/vout/video_render_base.h"
+#include "media/vout/yuv_convert.h"
 #include "platform/video_surface.h"
 
 class CSurfaceRender : public CVideoRenderBase {

@@ -1,4 +1,4 @@
-#include "media/video/video_render_base.h"
+#include "media/vout/video_render_base.h"
 
 #include <atomic>
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <mutex>
 
-#include "media/video/decoded_picture.h"
-#include "media/video/render_geometry.h"
-#include "media/video/video_window.h"
+#include "media/decode/decoded_picture.h"
+#include "media/vout/render_geometry.h"
+#include "media/vout/video_window.h"
 
 // A consistent copy of a renderer's rectangles, for the presenter.
 struct VideoGeometry {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "media/video/video_rect.h"
+#include "media/vout/video_rect.h"
 
 class CVideoRenderBase;
 

@@ -1,8 +1,8 @@
-#include "media/video/yuv_convert.h"
+#include "media/vout/yuv_convert.h"
 
 #include <cstring>
 
-#include "media/video/yuv_convert_internal.h"
+#include "media/vout/yuv_convert_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and only called after a run-time check of the processor.
 #include <immintrin.h>
 
-#include "media/video/yuv_convert_internal.h"
+#include "media/vout/yuv_convert_internal.h"
 
 namespace yuv_internal {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "media/video/yuv_convert.h"
-#include "media/video/yuv_tables.h"
+#include "media/vout/yuv_convert.h"
+#include "media/vout/yuv_tables.h"
 
 namespace yuv_internal {
 

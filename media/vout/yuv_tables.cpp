@@ -1,4 +1,4 @@
-#include "media/video/yuv_tables.h"
+#include "media/vout/yuv_tables.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <ctime>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/device_commands.h"
 #include "device/p2p_session.h"
-#include "base/byte_order.h"
 #include "sim/camera/camera_answers.h"
 #include "sim/camera/camera_media.h"
 #include "transport/p2p_api.h"
@@ -39,8 +39,8 @@ struct SimCamera::Session {
   int sid = -1;
   uint8_t flags = 0;
   Clock::time_point opened = Clock::now();
-  bool authenticated = false;  // touched by the session's thread only
-  bool silent = false;         // touched by the session's thread only
+  bool authenticated = false;           // touched by the session's thread only
+  bool silent = false;                  // touched by the session's thread only
   std::unique_ptr<SessionMedia> media;  // used by the session's thread only
   std::atomic<bool> drop{false};        // a media fault asks for the session to end
   std::atomic<bool> done{false};
@@ -51,7 +51,9 @@ SimCamera::SimCamera(SimCameraConfig config) : config_(std::move(config)) {
   faults_ = config_.faults;
 }
 
-SimCamera::~SimCamera() { Stop(); }
+SimCamera::~SimCamera() {
+  Stop();
+}
 
 bool SimCamera::Start(const std::string& init_string, std::string* error) {
   {
@@ -339,7 +341,8 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
   }
 
   if (code == CMD_AUTHENTICATE) {
-    bool ok = !f.refuse_auth && PasswordAccepted(config_, b.data() + 8, static_cast<uint64_t>(time(nullptr)));
+    bool ok = !f.refuse_auth &&
+              PasswordAccepted(config_, b.data() + 8, static_cast<uint64_t>(time(nullptr)));
     s->authenticated = ok;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -387,8 +390,7 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
     }
     case CMD_SD_RECORD_LIST: {
       // The same plan the SD player plays from, so list and playback agree.
-      std::vector<SdRecord> records = BuildSdRecords(SdCardPlanOf(config_),
-                                                     GetDeviceTime(b.data()),
+      std::vector<SdRecord> records = BuildSdRecords(SdCardPlanOf(config_), GetDeviceTime(b.data()),
                                                      GetDeviceTime(b.data() + 8));
       for (const auto& packet : BuildSdListPackets(records, f.sd_announced_total)) {
         SendAnswer(s, code, CMD_SD_RECORD_LIST, packet.data(),
@@ -406,127 +408,153 @@ void SimCamera::HandleCommand(Session* s, uint32_t code, const std::vector<uint8
 
 void SimCamera::HandleMediaCommand(Session* s, uint32_t code, const std::vector<uint8_t>& b) {
   SessionMedia& media = *s->media;
-  const uint32_t index = ReadLe32(b.data() + 4);
-  // The lens each stream index shows: index 0 the main lens, index 1 the other.
-  auto lens_of = [this](int stream, int main_lens) {
-    if (config_.media.lenses < 2) return stream;  // stream 1 does not exist
-    return stream == 0 ? main_lens : 1 - main_lens;
-  };
-  int main_lens;
-  uint8_t profile[2];
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    main_lens = state_.main_lens;
-    profile[0] = state_.profile[0];
-    profile[1] = state_.profile[1];
-  }
   switch (code) {
     case CMD_START_LIVE:
-    case CMD_STOP_LIVE: {
-      if (index > 1) return;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        state_.live[index] = code == CMD_START_LIVE;
-      }
-      const int stream = static_cast<int>(index);
-      if (code == CMD_START_LIVE) {
-        media.StartLive(stream, lens_of(stream, main_lens), profile[stream]);
-      } else {
-        media.StopLive(stream);
-      }
+    case CMD_STOP_LIVE:
+      SwitchLive(&media, ReadLe32(b.data() + 4), code == CMD_START_LIVE);
       return;
-    }
     case CMD_SET_MAIN_LENS:
-      // Answered above; running streams change their lens, starting with a key frame.
-      for (int stream = 0; stream < 2; ++stream) {
-        if (media.LiveRunning(stream)) media.StartLive(stream, lens_of(stream, main_lens), profile[stream]);
-      }
+      FollowMainLens(&media);  // answered before
       return;
     case CMD_START_AUDIO:
-    case CMD_STOP_AUDIO: {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        state_.audio = code == CMD_START_AUDIO;
-      }
-      if (code == CMD_START_AUDIO) {
-        media.StartSound();
-      } else {
-        media.StopSound();
-      }
+    case CMD_STOP_AUDIO:
+      SwitchSound(&media, code == CMD_START_AUDIO);
       return;
-    }
     case CMD_START_TALK:
-    case CMD_STOP_TALK: {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        state_.talk = code == CMD_START_TALK;
-      }
-      if (code == CMD_START_TALK) {
-        media.StartTalk();
-      } else {
-        media.StopTalk();
-      }
+    case CMD_STOP_TALK:
+      SwitchTalk(&media, code == CMD_START_TALK);
       return;
-    }
-    case CMD_SET_PROFILE: {
-      const uint32_t stream = ReadLe32(b.data());
-      if (stream > 1) return;
-      bool changed;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        changed = state_.profile[stream] != b[4];
-        state_.profile[stream] = b[4];
-      }
-      if (changed && media.LiveRunning(static_cast<int>(stream))) {
-        media.StartLive(static_cast<int>(stream), lens_of(static_cast<int>(stream), main_lens), b[4]);
-      }
+    case CMD_SET_PROFILE:
+      SetProfile(&media, ReadLe32(b.data()), b[4]);
       return;
-    }
-    case CMD_SD_PLAYBACK: {
-      const uint32_t op = ReadLe32(b.data() + 4);
-      if (op == kSdOpPlayAt) {
-        const int64_t at = SecondsFromDeviceTime(GetDeviceTime(b.data() + 12));
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          state_.sd_playing = true;
-        }
-        media.SdPlayAt(at);
-      } else if (op == kSdOpStop) {
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          state_.sd_playing = false;
-        }
-        media.SdStop();
-      } else if (op == kSdOpSetRate) {
-        const uint32_t rate = ReadLe32(b.data() + 8);
-        if (rate > static_cast<uint32_t>(kSdRateMax)) return;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          state_.sd_rate = static_cast<int>(rate);
-        }
-        media.SdSetRate(static_cast<int>(rate));
-      }
+    case CMD_SD_PLAYBACK:
+      HandleSdPlayback(&media, b);
       return;
-    }
-    default:
-      break;
-  }
-
-  std::lock_guard<std::mutex> lock(mutex_);
-  SimCameraState& st = state_;
-  switch (code) {
-    case CMD_SET_ZOOM: st.zoom = ReadLeF32(b.data() + 8); break;
+    case CMD_SET_ZOOM:
+      SetZoom(ReadLeF32(b.data() + 8));
+      return;
     case CMD_PTZ_MOVE:
-      if (config_.support_ptz.empty()) break;  // a fixed camera ignores it
-      st.ptz_direction = b[0];
-      if (b[0] == PTZ_UP) st.tilt++;
-      if (b[0] == PTZ_DOWN) st.tilt--;
-      if (b[0] == PTZ_LEFT) st.pan--;
-      if (b[0] == PTZ_RIGHT) st.pan++;
-      break;
+      MovePanTilt(b[0]);
+      return;
     default:
       LogPrint(LOG_DETAIL, stderr, "SimCamera::HandleCommand", "%s: unknown command 0x%x\n",
                config_.p2p_id.c_str(), code);
-      break;
+      return;
   }
+}
+
+SimCamera::LiveSetting SimCamera::CurrentLiveSetting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {state_.main_lens, {state_.profile[0], state_.profile[1]}};
+}
+
+int SimCamera::LensOf(int stream, int main_lens) const {
+  // Stream index 0 shows the main lens, index 1 the other.
+  if (config_.media.lenses < 2) return stream;  // stream 1 does not exist
+  return stream == 0 ? main_lens : 1 - main_lens;
+}
+
+void SimCamera::SwitchLive(SessionMedia* media, uint32_t index, bool on) {
+  if (index > 1) return;
+  const LiveSetting live = CurrentLiveSetting();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.live[index] = on;
+  }
+  const int stream = static_cast<int>(index);
+  if (on) {
+    media->StartLive(stream, LensOf(stream, live.main_lens), live.profile[stream]);
+  } else {
+    media->StopLive(stream);
+  }
+}
+
+void SimCamera::FollowMainLens(SessionMedia* media) {
+  // Running streams change their lens, starting with a key frame.
+  const LiveSetting live = CurrentLiveSetting();
+  for (int stream = 0; stream < 2; ++stream) {
+    if (media->LiveRunning(stream)) {
+      media->StartLive(stream, LensOf(stream, live.main_lens), live.profile[stream]);
+    }
+  }
+}
+
+void SimCamera::SwitchSound(SessionMedia* media, bool on) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.audio = on;
+  }
+  if (on) {
+    media->StartSound();
+  } else {
+    media->StopSound();
+  }
+}
+
+void SimCamera::SwitchTalk(SessionMedia* media, bool on) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.talk = on;
+  }
+  if (on) {
+    media->StartTalk();
+  } else {
+    media->StopTalk();
+  }
+}
+
+void SimCamera::SetProfile(SessionMedia* media, uint32_t stream, uint8_t profile) {
+  if (stream > 1) return;
+  const LiveSetting live = CurrentLiveSetting();
+  bool changed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed = state_.profile[stream] != profile;
+    state_.profile[stream] = profile;
+  }
+  const int index = static_cast<int>(stream);
+  if (changed && media->LiveRunning(index)) {
+    media->StartLive(index, LensOf(index, live.main_lens), profile);
+  }
+}
+
+void SimCamera::HandleSdPlayback(SessionMedia* media, const std::vector<uint8_t>& b) {
+  const uint32_t op = ReadLe32(b.data() + 4);
+  if (op == kSdOpPlayAt) {
+    const int64_t at = SecondsFromDeviceTime(GetDeviceTime(b.data() + 12));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_.sd_playing = true;
+    }
+    media->SdPlayAt(at);
+  } else if (op == kSdOpStop) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_.sd_playing = false;
+    }
+    media->SdStop();
+  } else if (op == kSdOpSetRate) {
+    const uint32_t rate = ReadLe32(b.data() + 8);
+    if (rate > static_cast<uint32_t>(kSdRateMax)) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_.sd_rate = static_cast<int>(rate);
+    }
+    media->SdSetRate(static_cast<int>(rate));
+  }
+}
+
+void SimCamera::SetZoom(float zoom) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  state_.zoom = zoom;
+}
+
+void SimCamera::MovePanTilt(uint8_t direction) {
+  if (config_.support_ptz.empty()) return;  // a fixed camera ignores it
+  std::lock_guard<std::mutex> lock(mutex_);
+  state_.ptz_direction = direction;
+  if (direction == PTZ_UP) state_.tilt++;
+  if (direction == PTZ_DOWN) state_.tilt--;
+  if (direction == PTZ_LEFT) state_.pan--;
+  if (direction == PTZ_RIGHT) state_.pan++;
 }

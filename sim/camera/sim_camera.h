@@ -22,13 +22,15 @@
 #include "sim/camera/sim_camera_config.h"
 #include "sim/media/talkback_store.h"
 
+class SessionMedia;
+
 // What the commands have set, for tests and the simulator's status output.
 struct SimCameraState {
   int main_lens = 0;
   float zoom = 0.0f;
   uint8_t profile[2] = {1, 1};
-  int pan = 0;             // steps moved right (negative: left)
-  int tilt = 0;            // steps moved up (negative: down)
+  int pan = 0;                // steps moved right (negative: left)
+  int tilt = 0;               // steps moved up (negative: down)
   uint8_t ptz_direction = 0;  // the last move command's direction
   bool live[2] = {false, false};
   bool audio = false;
@@ -39,8 +41,8 @@ struct SimCameraState {
   int auth_accepted = 0;
   int auth_refused = 0;
   uint8_t last_connect_flags = 0;
-  bool awake = true;        // low-power cameras: not asleep
-  bool logged_in = false;   // logged in to the P2P server
+  bool awake = true;       // low-power cameras: not asleep
+  bool logged_in = false;  // logged in to the P2P server
 };
 
 class SimCamera {
@@ -79,8 +81,25 @@ class SimCamera {
   void ReapSessions(bool all);
   void RunSession(Session* session);
   void HandleCommand(Session* session, uint32_t code, const std::vector<uint8_t>& body);
+  // The commands without an answer (and the media side of a main lens change).
   void HandleMediaCommand(Session* session, uint32_t code, const std::vector<uint8_t>& body);
-  void SendAnswer(Session* session, uint32_t request, uint32_t code, const void* body, uint32_t len);
+  // What a live stream starts with: the main lens and the stream profiles.
+  struct LiveSetting {
+    int main_lens;
+    uint8_t profile[2];
+  };
+  LiveSetting CurrentLiveSetting() const;
+  int LensOf(int stream, int main_lens) const;
+  void SwitchLive(SessionMedia* media, uint32_t index, bool on);
+  void FollowMainLens(SessionMedia* media);
+  void SwitchSound(SessionMedia* media, bool on);
+  void SwitchTalk(SessionMedia* media, bool on);
+  void SetProfile(SessionMedia* media, uint32_t stream, uint8_t profile);
+  void HandleSdPlayback(SessionMedia* media, const std::vector<uint8_t>& body);
+  void SetZoom(float zoom);
+  void MovePanTilt(uint8_t direction);
+  void SendAnswer(Session* session, uint32_t request, uint32_t code, const void* body,
+                  uint32_t len);
   bool SleepUnlessStopping(int ms);
 
   const SimCameraConfig config_;

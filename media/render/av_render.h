@@ -1,0 +1,3 @@
+// Moved to media/sink/av_render.h; this stays only while older sources still name it here.
+#pragma once
+#include "media/sink/av_render.h"
