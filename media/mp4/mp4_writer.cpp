@@ -133,7 +133,8 @@ bool RoomToClose(Mp4Writer* w, int64_t sample_bytes) {
   for (int i = 0; i < w->track_count; i++) {
     const Mp4Track& t = *w->tracks[i];
     tables += int64_t(t.time_table.size() + t.chunk_table.size() + t.size_table.size() +
-                      t.offset_table.size() + t.sync_table.size()) + 16;
+                      t.offset_table.size() + t.sync_table.size()) +
+              16;
   }
   int64_t needed = w->position + sample_bytes + tables + kMoovMarginBytes;
   if (needed <= w->reserved_until) return true;
@@ -182,96 +183,120 @@ void AddSampleTime(Mp4Track* t, uint32_t r) {
   t->last_time = r;
 }
 
-int WriteFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t length, int key,
-               Mp4Handle w) {
-  if (w == nullptr || (data == nullptr && length > 0)) return MP4_ERR_FAIL;
-  if (w->failed) return MP4_ERR_WRITE;
-  const uint32_t codec = FrameCodec(type);
-  const uint32_t lens = type >> kFrameLensShift;
-  Mp4Track* t = nullptr;
-  int rc = FindOrCreateTrack(w, codec, lens, &t);
-  if (rc != MP4_OK) return rc;
-
-  // Nothing is stored before the first video key frame; each video track
-  // starts at its own first key frame.
+// Whether a frame is stored, and its time from the file's start (`r`).
+// Nothing is stored before the first video key frame; each video track
+// starts at its own first key frame. False drops the frame quietly.
+bool AdmitFrame(Mp4Writer* w, Mp4Track* t, uint32_t timestamp, int key, uint32_t* r) {
   const bool video = t->IsVideo();
   if (video && !t->started) {
-    if (!key) return MP4_OK;
+    if (!key) return false;
     t->started = true;
     if (!w->started) {
       w->started = true;
       w->base_timestamp = timestamp;
     }
   }
-  if (!video && !w->started) return MP4_OK;
-  const uint32_t r = timestamp - w->base_timestamp;
-  if (r > 0x80000000u) return MP4_OK;  // older than the file's start
-  if (t->sample_count > 0 && r < t->last_time) return MP4_OK;  // time went back
+  if (!video && !w->started) return false;
+  *r = timestamp - w->base_timestamp;
+  if (*r > 0x80000000u) return false;                          // older than the file's start
+  if (t->sample_count > 0 && *r < t->last_time) return false;  // time went back
+  return true;
+}
 
-  // An H.264 or H.265 frame is Annex B and begins with a start code.
-  size_t first_code = 0;
-  if (t->IsAvc()) {
-    size_t at = 0;
-    if (length < 5 || !FindStartCode(data, length, 0, &at, &first_code) || at != 0)
-      return MP4_OK;
-    if (!TakeParamSets(t, data, length, first_code)) return MP4_OK;
-  } else if (t->codec == CODEC_JPEG && t->width == 0) {
-    ReadJpegSize(data, length, &t->width, &t->height);
-  }
-
-  // Lens 0: a 4-byte length replaces the first start code. Lens 1: a 4-byte
-  // length, then the whole frame. Others: the frame as it is.
+// The bytes a frame is stored as: an optional 4-byte length, then the body.
+struct Sample {
   uint8_t prefix[4];
-  const uint8_t* body = data;
-  uint32_t body_size = length;
   uint32_t prefix_size = 0;
-  if (t->IsAvc()) {
-    prefix_size = 4;
-    if (lens == 0) {
-      body += first_code;
-      body_size -= uint32_t(first_code);
-    }
-    PutBe32(prefix, body_size);
+  const uint8_t* body = nullptr;
+  uint32_t body_size = 0;
+
+  uint32_t stored() const { return prefix_size + body_size; }
+};
+
+// An H.264 or H.265 frame is Annex B and begins with a start code; its
+// parameter sets are taken while the track lacks them. Lens 0: a 4-byte
+// length replaces the first start code. Lens 1: a 4-byte length, then the
+// whole frame. Others: the frame as it is. False drops the frame quietly.
+bool MakeSample(Mp4Track* t, uint32_t lens, const uint8_t* data, uint32_t length, Sample* s) {
+  s->body = data;
+  s->body_size = length;
+  if (!t->IsAvc()) {
+    if (t->codec == CODEC_JPEG && t->width == 0) ReadJpegSize(data, length, &t->width, &t->height);
+    return true;
   }
-  const uint32_t stored = prefix_size + body_size;
+  size_t at = 0, first_code = 0;
+  if (length < 5 || !FindStartCode(data, length, 0, &at, &first_code) || at != 0) return false;
+  if (!TakeParamSets(t, data, length, first_code)) return false;
+  if (lens == 0) {
+    s->body += first_code;
+    s->body_size -= uint32_t(first_code);
+  }
+  s->prefix_size = 4;
+  PutBe32(s->prefix, s->body_size);
+  return true;
+}
+
+// The sample into "mdat" (after its header, before the first sample; the
+// size is set at close), ending another track's open chunk. MP4_OK with
+// the sample's file offset in `start`, or MP4_ERR_WRITE: the file is full,
+// or a write failed and was cut off.
+int WriteSample(Mp4Writer* w, Mp4Track* t, const Sample& s, int64_t* start) {
   const int64_t mdat_header = w->mdat_position == 0 ? 8 : 0;
-  if (w->position + mdat_header + stored > kMaxFileBytes ||
-      !RoomToClose(w, mdat_header + stored)) {
+  if (w->position + mdat_header + s.stored() > kMaxFileBytes ||
+      !RoomToClose(w, mdat_header + s.stored())) {
     w->failed = true;
     return MP4_ERR_WRITE;
   }
-
-  // The "mdat" header goes before the first sample; its size is set at close.
   if (w->mdat_position == 0) {
     const uint8_t header[8] = {0, 0, 0, 0, 'm', 'd', 'a', 't'};
     if (!w->file_ops->write(w->file, header, sizeof header)) return FailWrite(w);
     w->mdat_position = w->position;
     w->position += sizeof header;
   }
-
-  // Another track's open chunk ends here.
   Mp4Track* prev = w->chunk_track;
   if (prev != nullptr && prev != t && prev->samples_in_chunk != 0) {
     Put3x32(prev->chunk_table, prev->chunk_count, prev->samples_in_chunk, 1);
     prev->samples_in_chunk = 0;
   }
+  *start = w->position;
+  if (s.prefix_size > 0 && !w->file_ops->write(w->file, s.prefix, s.prefix_size))
+    return FailWrite(w);
+  if (!w->file_ops->write(w->file, s.body, s.body_size)) return FailWrite(w);
+  w->position = *start + s.stored();
+  return MP4_OK;
+}
 
-  const int64_t sample_start = w->position;
-  if (prefix_size > 0 && !w->file_ops->write(w->file, prefix, prefix_size)) return FailWrite(w);
-  if (!w->file_ops->write(w->file, body, body_size)) return FailWrite(w);
-  w->position = sample_start + stored;
-
-  // The sample is in the file; now the tables may say so.
+// The sample is in the file; now the tables may say so.
+void AddToTables(Mp4Writer* w, Mp4Track* t, uint32_t r, uint32_t stored, int64_t start, int key) {
   AddSampleTime(t, r);
   t->size_table.Put32(stored);
   if (w->chunk_track != t) {
     w->chunk_track = t;
-    t->offset_table.Put32(uint32_t(sample_start));
+    t->offset_table.Put32(uint32_t(start));
     t->chunk_count++;
   }
   t->samples_in_chunk++;
   t->sample_count++;
   if (t->IsAvc() && key) t->sync_table.Put32(t->sample_count);
+}
+
+int WriteFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t length, int key,
+               Mp4Handle w) {
+  if (w == nullptr || (data == nullptr && length > 0)) return MP4_ERR_FAIL;
+  if (w->failed) return MP4_ERR_WRITE;
+  const uint32_t lens = type >> kFrameLensShift;
+  Mp4Track* t = nullptr;
+  int rc = FindOrCreateTrack(w, FrameCodec(type), lens, &t);
+  if (rc != MP4_OK) return rc;
+  uint32_t r = 0;
+  Sample sample;
+  if (!AdmitFrame(w, t, timestamp, key, &r) || !MakeSample(t, lens, data, length, &sample)) {
+    return MP4_OK;
+  }
+  int64_t start = 0;
+  rc = WriteSample(w, t, sample, &start);
+  if (rc != MP4_OK) return rc;
+  AddToTables(w, t, r, sample.stored(), start, key);
   return MP4_OK;
 }
 
@@ -321,8 +346,12 @@ int Open(const char* path, void* /*unused*/, Mp4Handle* handle) {
 
 }  // namespace
 
-bool Mp4Track::IsVideo() const { return IsVideoCodec(codec); }
-bool Mp4Track::IsAvc() const { return codec == CODEC_H264 || codec == CODEC_H265; }
+bool Mp4Track::IsVideo() const {
+  return IsVideoCodec(codec);
+}
+bool Mp4Track::IsAvc() const {
+  return codec == CODEC_H264 || codec == CODEC_H265;
+}
 
 int Mp4OpenWithFileOps(const char* path, const Mp4FileOps* file_ops, Mp4Handle* handle) {
   if (path == nullptr || file_ops == nullptr || handle == nullptr || *handle != nullptr)
