@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/device_commands.h"
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
 #include "base/byte_order.h"

@@ -25,7 +25,7 @@
 #include "device/p2p_client.h"
 #include "device/ppcs_init.h"
 #include "device/tile_status.h"
-#include "media/render/av_render.h"
+#include "media/sink/av_render.h"
 #include "platform/qt/plain_video_windows.h"
 #include "tools/cli.h"
 #include "tools/cli_account.h"

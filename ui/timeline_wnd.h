@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "account/cloud_record.h"
-#include "media/render/av_event_target.h"
+#include "media/sink/av_event_target.h"
 #include "ui/core/timeline.h"
 
 class CTimelineWnd : public QWidget {

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "media/render/av_render.h"
-#include "media/render/surface_render.h"
-#include "media/video/video_window.h"
+#include "media/sink/av_render.h"
+#include "media/vout/surface_render.h"
+#include "media/vout/video_window.h"
 
 using BenchClock = std::chrono::steady_clock;
 

@@ -34,8 +34,8 @@ extern "C" {
 
 #include "bench/support/bench_util.h"
 #include "media/av_types.h"
-#include "media/video/video_dec_ddraw.h"
-#include "media/video/yuv_convert.h"
+#include "media/decode/video_dec_ddraw.h"
+#include "media/vout/yuv_convert.h"
 #include "platform/qt/qt_video.h"
 #include "platform/qt/qt_video_presenter.h"
 #include "platform/qt/video_widget.h"

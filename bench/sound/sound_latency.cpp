@@ -32,7 +32,7 @@
 #include "codecs/voice/g711.h"
 #include "device/p2p_client.h"
 #include "device/ppcs_init.h"
-#include "media/render/av_render.h"
+#include "media/sink/av_render.h"
 #include "platform/sound/pcm_io.h"
 #include "sim/camera/sim_camera.h"
 #include "tests/support/pulse_server.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "media/video/yuv_convert.h"
+#include "media/vout/yuv_convert.h"
 
 namespace {
 

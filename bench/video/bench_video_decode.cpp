@@ -25,9 +25,9 @@ extern "C" {
 }
 
 #include "bench/support/bench_util.h"
-#include "media/video/video_dec_ddraw.h"
-#include "media/video/video_render_base.h"
-#include "media/video/yuv_convert.h"
+#include "media/decode/video_dec_ddraw.h"
+#include "media/vout/video_render_base.h"
+#include "media/vout/yuv_convert.h"
 
 namespace {
 

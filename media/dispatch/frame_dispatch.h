@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 #include "media/av_types.h"
 
 // Wall-clock second and frame time stamp at which the sink was first seen

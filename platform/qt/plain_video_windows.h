@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "media/video/video_window.h"
+#include "media/vout/video_window.h"
 
 class PlainVideoWindows {
  public:

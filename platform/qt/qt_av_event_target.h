@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QObject>
 
-#include "media/render/av_event_target.h"
+#include "media/sink/av_event_target.h"
 
 class AvSinkEvent : public QEvent {
  public:

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "media/render/surface_render.h"
+#include "media/vout/surface_render.h"
 #include "platform/qt/qt_video_window.h"
 
 class CQtVideoRender : public CSurfaceRender {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-#include "media/video/video_window.h"
+#include "media/vout/video_window.h"
 #include "platform/qt/window_post.h"
 
 class VideoWidget;

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "media/render/av_event_target.h"
-#include "media/video/video_render_base.h"
+#include "media/sink/av_event_target.h"
+#include "media/vout/video_render_base.h"
 #include "platform/video_surface.h"
 
 class QtVideoWindow;

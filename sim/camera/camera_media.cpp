@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 #include "device/p2p_session.h"
 #include "sim/camera/camera_answers.h"
 #include "transport/p2p_api.h"

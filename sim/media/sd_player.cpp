@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 
 namespace sim {
 namespace {

@@ -12,7 +12,7 @@ extern "C" {
 
 #include "codecs/voice/audio_codec.h"
 #include "codecs/video/av_handles.h"
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 #include "media/av_types.h"
 
 namespace sim {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 
 namespace sim {
 

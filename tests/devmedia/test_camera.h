@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "device/device_time.h"
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 #include "sim/camera/sim_camera_config.h"
 
 struct TestCameraOptions {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "media/record/av_recorder.h"
+#include "media/sink/av_recorder.h"
 #include "media/record/media_file_name.h"
 #include "tests/mediafiles/media_test_util.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "media/video/video_dec_ddraw.h"
+#include "media/decode/video_dec_ddraw.h"
 #include "platform/qt/qt_video.h"
 #include "platform/qt/video_widget.h"
 #include "tests/render/render_test_support.h"

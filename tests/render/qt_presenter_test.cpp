@@ -9,8 +9,8 @@
 #include <atomic>
 #include <thread>
 
-#include "media/render/av_render.h"
-#include "media/video/video_dec_ddraw.h"
+#include "media/sink/av_render.h"
+#include "media/decode/video_dec_ddraw.h"
 #include "platform/qt/qt_video.h"
 #include "platform/qt/qt_video_presenter.h"
 #include "platform/qt/qt_video_window.h"

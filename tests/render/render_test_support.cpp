@@ -7,7 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "media/video/yuv_convert.h"
+#include "media/vout/yuv_convert.h"
 
 // A counting renderer that tells the factory when it goes.
 class TrackedRender : public CountingSurfaceRender {

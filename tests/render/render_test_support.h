@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "media/render/av_render.h"
-#include "media/render/surface_render.h"
+#include "media/sink/av_render.h"
+#include "media/vout/surface_render.h"
 #include "tests/video/fake_video_window.h"
 #include "tests/video/stream_maker.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/render/surface_render.h"
+#include "media/vout/surface_render.h"
 #include "tests/video/fake_video_window.h"
 
 namespace {

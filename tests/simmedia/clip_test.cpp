@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "../app/temp_dir.h"
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 #include "sim/media/clip.h"
 #include "sim/media/frame_pacer.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 #include "device/p2p_session.h"
 #include "sim/camera/sim_camera.h"
 #include "transport/p2p_api.h"

@@ -7,7 +7,7 @@
 #include "codecs/voice/audio_codec.h"
 #include "device/device_commands.h"
 #include "media/av_types.h"
-#include "media/frame_header.h"
+#include "media/dispatch/frame_header.h"
 #include "sim/media/sound_clip.h"
 #include "tests/simmedia/sim_media_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "media/video/video_render_base.h"
+#include "media/vout/video_render_base.h"
 #include "tests/video/stream_maker.h"
 
 class FakeVideoWindow : public IVideoWindow {

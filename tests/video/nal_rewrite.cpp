@@ -1,6 +1,6 @@
 #include "tests/video/nal_rewrite.h"
 
-#include "media/video/sps_reader.h"
+#include "media/decode/sps_reader.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "media/video/yuv_convert.h"
-#include "media/video/yuv_tables.h"
+#include "media/vout/yuv_convert.h"
+#include "media/vout/yuv_tables.h"
 
 namespace {
 

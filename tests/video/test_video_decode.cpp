@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "media/video/sps_reader.h"
-#include "media/video/video_dec_ddraw.h"
-#include "media/video/video_decoder.h"
+#include "media/decode/sps_reader.h"
+#include "media/decode/video_dec_ddraw.h"
+#include "media/decode/video_decoder.h"
 #include "tests/video/fake_video_window.h"
 #include "tests/video/nal_rewrite.h"
 #include "tests/video/stream_maker.h"

@@ -2,8 +2,8 @@
 // dragging, and the relayout rules of CVideoRenderBase.
 #include <gtest/gtest.h>
 
-#include "media/video/render_geometry.h"
-#include "media/video/video_render_base.h"
+#include "media/vout/render_geometry.h"
+#include "media/vout/video_render_base.h"
 #include "tests/video/fake_video_window.h"
 
 namespace {

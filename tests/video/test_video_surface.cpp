@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/video/yuv_convert.h"
+#include "media/vout/yuv_convert.h"
 #include "platform/video_surface.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "base/local_time.h"
 #include "cloud/cs_player.h"
 #include "device/p2p_client.h"
-#include "media/render/av_render.h"
+#include "media/sink/av_render.h"
 
 void DayPlayback::SetLensViews(const LensView views[2], AvEventTargetPtr tile_target) {
   views_[0] = views[0];

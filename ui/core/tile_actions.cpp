@@ -11,7 +11,7 @@
 #include "device/device_node.h"
 #include "device/p2p_client.h"
 #include "media/record/media_file_name.h"
-#include "media/render/av_render.h"
+#include "media/sink/av_render.h"
 #include "media/sound/talk_capture.h"
 #include "res/strings.h"
 #include "ui/core/month_marks.h"

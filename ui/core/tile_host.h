@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "account/cloud_record.h"
-#include "media/render/av_event_target.h"
-#include "media/render/lens_view.h"
+#include "media/sink/av_event_target.h"
+#include "media/sink/lens_view.h"
 
 class DeviceNode;
 
