@@ -66,6 +66,13 @@ class P2pServer::Impl {
     bool awake = true;
     Conn* conn = nullptr;  // its login connection while online
   };
+  // What a device's login says.
+  struct DeviceLogin {
+    std::string id;
+    uint16_t listen_port = 0;
+    bool direct = false;
+    bool awake = true;
+  };
   struct PendingRelay {
     std::string device_id;
     UniqueFd device_fd;  // set when the device joined
@@ -76,6 +83,18 @@ class P2pServer::Impl {
   void ReapFinished();
   void ServeConnection(Conn* conn);
   void ServeDevice(Conn* conn, const Message& login);
+  // 0, or the refusal (no room for another device).
+  int RegisterDevice(Conn* conn, const DeviceLogin& login);
+  bool SendLoginAck(Conn* conn, int result);
+  // While the device stays: heartbeats answered, the outbox sent; returns
+  // when it falls silent, the connection breaks, a newer login replaces it
+  // or the server stops.
+  void KeepDevice(Conn* conn, const std::string& id);
+  bool FlushOutbox(Conn* conn);
+  // False when a newer login replaced this one or the answer failed.
+  bool AnswerHeartbeat(Conn* conn, const std::string& id, const Message& beat,
+                       Clock::time_point heard);
+  void MarkLoggedOut(Conn* conn, const std::string& id);
   void ServeViewer(Conn* conn, const Message& lookup);
   void JoinRelay(Conn* conn, const Message& join);
   void AnswerProbe(Conn* conn);
@@ -94,7 +113,7 @@ class P2pServer::Impl {
   std::mutex run_mu_;  // serialises Start and Stop; guards running_
   bool running_ = false;
 
-  mutable std::mutex mu_;  // guards everything below
+  mutable std::mutex mu_;            // guards everything below
   std::condition_variable changed_;  // device state, relay joins, stopping
   bool stopping_ = false;
   std::list<std::unique_ptr<Conn>> conns_;
@@ -113,7 +132,8 @@ bool P2pServer::Impl::Start(const P2pServerOptions& options, std::string* error)
     return false;
   }
   sockaddr_in at;
-  if (options.port < 0 || options.port > 65535 || ResolveIpv4(options.host, options.port, &at) != 0) {
+  if (options.port < 0 || options.port > 65535 ||
+      ResolveIpv4(options.host, options.port, &at) != 0) {
     if (error) *error = "bad listen address " + options.host + ":" + std::to_string(options.port);
     return false;
   }
@@ -134,8 +154,8 @@ bool P2pServer::Impl::Start(const P2pServerOptions& options, std::string* error)
     return false;
   }
   running_ = true;
-  LogPrint(LOG_MILESTONE, nullptr, "P2pServer::Start", "P2P server listening on %s:%d\n", options.host.c_str(),
-           port_.load());
+  LogPrint(LOG_MILESTONE, nullptr, "P2pServer::Start", "P2P server listening on %s:%d\n",
+           options.host.c_str(), port_.load());
   return true;
 }
 
@@ -164,7 +184,9 @@ void P2pServer::Impl::Stop() {
   port_ = 0;
 }
 
-int P2pServer::Impl::port() const { return port_; }
+int P2pServer::Impl::port() const {
+  return port_;
+}
 
 int P2pServer::Impl::OnlineDeviceCount() const {
   std::lock_guard lock(mu_);
@@ -217,14 +239,23 @@ void P2pServer::Impl::ReapFinished() {
 
 void P2pServer::Impl::ServeConnection(Conn* conn) {
   Message first;
-  if (RecvMessage(conn->fd.get(), &first, kMaxControlMessageBytes, DeadlineAfterMs(kFirstMessageTimeoutMs),
-                  &stop_) == 0) {
+  if (RecvMessage(conn->fd.get(), &first, kMaxControlMessageBytes,
+                  DeadlineAfterMs(kFirstMessageTimeoutMs), &stop_) == 0) {
     switch (static_cast<Frame>(first.type)) {
-      case Frame::kLogin: ServeDevice(conn, first); break;
-      case Frame::kLookup: ServeViewer(conn, first); break;
-      case Frame::kRelayJoin: JoinRelay(conn, first); break;
-      case Frame::kProbe: AnswerProbe(conn); break;
-      default: break;
+      case Frame::kLogin:
+        ServeDevice(conn, first);
+        break;
+      case Frame::kLookup:
+        ServeViewer(conn, first);
+        break;
+      case Frame::kRelayJoin:
+        JoinRelay(conn, first);
+        break;
+      case Frame::kProbe:
+        AnswerProbe(conn);
+        break;
+      default:
+        break;
     }
   }
   conn->fd.reset();
@@ -234,7 +265,8 @@ void P2pServer::Impl::ServeConnection(Conn* conn) {
 int P2pServer::Impl::CheckId(const std::string& id) const {
   if (!IsValidDeviceId(id)) return P2P_ERROR_INVALID_ID;
   const auto& prefixes = options_.accepted_prefixes;
-  if (!prefixes.empty() && std::find(prefixes.begin(), prefixes.end(), DeviceIdPrefix(id)) == prefixes.end())
+  if (!prefixes.empty() &&
+      std::find(prefixes.begin(), prefixes.end(), DeviceIdPrefix(id)) == prefixes.end())
     return P2P_ERROR_INVALID_PREFIX;
   return 0;
 }
@@ -252,106 +284,137 @@ void P2pServer::Impl::PostLocked(Conn* conn, Frame type, std::vector<uint8_t> pa
 bool P2pServer::Impl::RoomForDeviceLocked(const std::string& id) {
   if (devices_.count(id) || devices_.size() < kMaxKnownDevices) return true;
   auto stale = Clock::now() - std::chrono::seconds(options_.offline_after_sec);
-  std::erase_if(devices_, [&](const auto& entry) { return !entry.second.online && entry.second.last_seen < stale; });
+  std::erase_if(devices_, [&](const auto& entry) {
+    return !entry.second.online && entry.second.last_seen < stale;
+  });
   if (devices_.size() < kMaxKnownDevices) return true;
   auto oldest = devices_.end();
   for (auto it = devices_.begin(); it != devices_.end(); ++it)
-    if (!it->second.online && (oldest == devices_.end() || it->second.last_seen < oldest->second.last_seen))
+    if (!it->second.online &&
+        (oldest == devices_.end() || it->second.last_seen < oldest->second.last_seen))
       oldest = it;
   if (oldest == devices_.end()) return false;
   devices_.erase(oldest);
   return true;
 }
 
-void P2pServer::Impl::ServeDevice(Conn* conn, const Message& login) {
-  ByteReader r(login.payload);
-  std::string id = r.Str();
-  uint16_t listen_port = r.U16();
-  bool direct = r.U8() != 0;
-  bool awake = r.U8() != 0;
-  if (!r.ok()) return;
-  const int fd = conn->fd.get();
-  int result = CheckId(id);
-  if (result == 0) {
-    std::lock_guard lock(mu_);
-    if (!RoomForDeviceLocked(id)) {
-      result = P2P_ERROR_TIME_OUT;
-    } else {
-      DeviceEntry& entry = devices_[id];
-      entry.online = true;
-      entry.last_seen = Clock::now();
-      entry.address = conn->peer;
-      entry.address.sin_port = htons(listen_port);
-      entry.direct = direct;
-      entry.awake = awake;
-      entry.conn = conn;  // a newer login replaces an older one
-      changed_.notify_all();
-    }
-  }
+int P2pServer::Impl::RegisterDevice(Conn* conn, const DeviceLogin& login) {
+  std::lock_guard lock(mu_);
+  if (!RoomForDeviceLocked(login.id)) return P2P_ERROR_TIME_OUT;
+  DeviceEntry& entry = devices_[login.id];
+  entry.online = true;
+  entry.last_seen = Clock::now();
+  entry.address = conn->peer;
+  entry.address.sin_port = htons(login.listen_port);
+  entry.direct = login.direct;
+  entry.awake = login.awake;
+  entry.conn = conn;  // a newer login replaces an older one
+  changed_.notify_all();
+  return 0;
+}
+
+bool P2pServer::Impl::SendLoginAck(Conn* conn, int result) {
   ByteWriter w;
   w.I32(result).U32(ntohl(conn->peer.sin_addr.s_addr)).U16(ntohs(conn->peer.sin_port));
-  if (SendMessage(fd, Frame::kLoginAck, w.bytes(), DeadlineAfterMs(kMessageTimeoutMs), &stop_) != 0 || result != 0) {
-    if (result == 0) {
+  return SendMessage(conn->fd.get(), Frame::kLoginAck, w.bytes(),
+                     DeadlineAfterMs(kMessageTimeoutMs), &stop_) == 0;
+}
+
+bool P2pServer::Impl::FlushOutbox(Conn* conn) {
+  conn->outbox_ready.Reset();
+  std::deque<Message> outbox;
+  {
+    std::lock_guard lock(mu_);
+    outbox.swap(conn->outbox);
+  }
+  for (const Message& m : outbox) {
+    if (SendMessage(conn->fd.get(), static_cast<Frame>(m.type), m.payload,
+                    DeadlineAfterMs(kMessageTimeoutMs), &stop_) != 0)
+      return false;
+  }
+  return true;
+}
+
+bool P2pServer::Impl::AnswerHeartbeat(Conn* conn, const std::string& id, const Message& beat,
+                                      Clock::time_point heard) {
+  ByteReader r(beat.payload);
+  const bool now_awake = r.U8() != 0;
+  {
+    std::lock_guard lock(mu_);
+    DeviceEntry& entry = devices_[id];
+    if (entry.conn != conn) return false;  // replaced by a newer login
+    entry.last_seen = heard;
+    if (r.ok()) entry.awake = now_awake;
+    changed_.notify_all();
+  }
+  return SendMessage(conn->fd.get(), Frame::kHeartbeat, {}, DeadlineAfterMs(kMessageTimeoutMs),
+                     &stop_) == 0;
+}
+
+void P2pServer::Impl::KeepDevice(Conn* conn, const std::string& id) {
+  const int fd = conn->fd.get();
+  auto last_heard = Clock::now();
+  for (;;) {
+    pollfd fds[3] = {
+        {fd, POLLIN, 0}, {stop_.fd(), POLLIN, 0}, {conn->outbox_ready.fd(), POLLIN, 0}};
+    poll(fds, 3, 500);
+    if (fds[1].revents) return;
+    if (fds[2].revents && !FlushOutbox(conn)) return;
+    if (fds[0].revents) {
+      Message m;
+      if (RecvMessage(fd, &m, kMaxControlMessageBytes, DeadlineAfterMs(kMessageTimeoutMs),
+                      &stop_) != 0)
+        return;
+      last_heard = Clock::now();
+      if (m.type == static_cast<uint8_t>(Frame::kHeartbeat) &&
+          !AnswerHeartbeat(conn, id, m, last_heard))
+        return;
+    }
+    if (Clock::now() - last_heard > std::chrono::milliseconds(kDeviceSilentLimitMs)) return;
+  }
+}
+
+void P2pServer::Impl::MarkLoggedOut(Conn* conn, const std::string& id) {
+  std::lock_guard lock(mu_);
+  auto it = devices_.find(id);
+  if (it == devices_.end() || it->second.conn != conn) return;  // a newer login holds it
+  it->second.online = false;
+  it->second.conn = nullptr;
+  it->second.last_seen = Clock::now();
+  changed_.notify_all();
+  LogPrint(LOG_MILESTONE, nullptr, "P2pServer::ServeDevice", "%s logged out\n", id.c_str());
+}
+
+void P2pServer::Impl::ServeDevice(Conn* conn, const Message& login) {
+  ByteReader r(login.payload);
+  DeviceLogin device;
+  device.id = r.Str();
+  device.listen_port = r.U16();
+  device.direct = r.U8() != 0;
+  device.awake = r.U8() != 0;
+  if (!r.ok()) return;
+  int result = CheckId(device.id);
+  if (result == 0) result = RegisterDevice(conn, device);
+  const bool acknowledged = SendLoginAck(conn, result);
+  if (!acknowledged || result != 0) {
+    if (result == 0) {  // registered, but the device never heard so
       std::lock_guard lock(mu_);
-      DeviceEntry& entry = devices_[id];
+      DeviceEntry& entry = devices_[device.id];
       if (entry.conn == conn) entry = DeviceEntry{false, Clock::now()};
     }
     return;
   }
-  LogPrint(LOG_MILESTONE, nullptr, "P2pServer::ServeDevice", "%s logged in from %s%s\n", id.c_str(),
-           AddressText(conn->peer).c_str(), direct ? "" : " (relay only)");
-  auto last_heard = Clock::now();
-  for (;;) {
-    pollfd fds[3] = {{fd, POLLIN, 0}, {stop_.fd(), POLLIN, 0}, {conn->outbox_ready.fd(), POLLIN, 0}};
-    poll(fds, 3, 500);
-    if (fds[1].revents) break;
-    if (fds[2].revents) {
-      conn->outbox_ready.Reset();
-      std::deque<Message> outbox;
-      {
-        std::lock_guard lock(mu_);
-        outbox.swap(conn->outbox);
-      }
-      bool ok = true;
-      for (const Message& m : outbox)
-        ok = ok && SendMessage(fd, static_cast<Frame>(m.type), m.payload, DeadlineAfterMs(kMessageTimeoutMs), &stop_) == 0;
-      if (!ok) break;
-    }
-    if (fds[0].revents) {
-      Message m;
-      if (RecvMessage(fd, &m, kMaxControlMessageBytes, DeadlineAfterMs(kMessageTimeoutMs), &stop_) != 0) break;
-      last_heard = Clock::now();
-      if (m.type == static_cast<uint8_t>(Frame::kHeartbeat)) {
-        ByteReader hr(m.payload);
-        bool now_awake = hr.U8() != 0;
-        {
-          std::lock_guard lock(mu_);
-          DeviceEntry& entry = devices_[id];
-          if (entry.conn != conn) break;  // replaced by a newer login
-          entry.last_seen = last_heard;
-          if (hr.ok()) entry.awake = now_awake;
-          changed_.notify_all();
-        }
-        if (SendMessage(fd, Frame::kHeartbeat, {}, DeadlineAfterMs(kMessageTimeoutMs), &stop_) != 0) break;
-      }
-    }
-    if (Clock::now() - last_heard > std::chrono::milliseconds(kDeviceSilentLimitMs)) break;
-  }
-  std::lock_guard lock(mu_);
-  auto it = devices_.find(id);
-  if (it != devices_.end() && it->second.conn == conn) {
-    it->second.online = false;
-    it->second.conn = nullptr;
-    it->second.last_seen = Clock::now();
-    changed_.notify_all();
-    LogPrint(LOG_MILESTONE, nullptr, "P2pServer::ServeDevice", "%s logged out\n", id.c_str());
-  }
+  LogPrint(LOG_MILESTONE, nullptr, "P2pServer::ServeDevice", "%s logged in from %s%s\n",
+           device.id.c_str(), AddressText(conn->peer).c_str(),
+           device.direct ? "" : " (relay only)");
+  KeepDevice(conn, device.id);
+  MarkLoggedOut(conn, device.id);
 }
 
 // --- viewers ----------------------------------------------------------------------
 
-int P2pServer::Impl::FindDeviceLocked(std::unique_lock<std::mutex>& lock, const std::string& id, uint8_t flags,
-                                      DeviceEntry* found) {
+int P2pServer::Impl::FindDeviceLocked(std::unique_lock<std::mutex>& lock, const std::string& id,
+                                      uint8_t flags, DeviceEntry* found) {
   auto it = devices_.find(id);
   auto stale = Clock::now() - std::chrono::seconds(options_.offline_after_sec);
   if (it == devices_.end() || (!it->second.online && it->second.last_seen < stale))
@@ -362,11 +425,13 @@ int P2pServer::Impl::FindDeviceLocked(std::unique_lock<std::mutex>& lock, const 
     PostLocked(it->second.conn, Frame::kWake, {});
     auto awake_or_gone = [&] {
       auto now_it = devices_.find(id);
-      return stopping_ || now_it == devices_.end() || !now_it->second.online || now_it->second.awake;
+      return stopping_ || now_it == devices_.end() || !now_it->second.online ||
+             now_it->second.awake;
     };
     changed_.wait_for(lock, std::chrono::milliseconds(options_.wake_timeout_ms), awake_or_gone);
     it = devices_.find(id);
-    if (stopping_ || it == devices_.end() || !it->second.online || !it->second.awake) return P2P_ERROR_TIME_OUT;
+    if (stopping_ || it == devices_.end() || !it->second.online || !it->second.awake)
+      return P2P_ERROR_TIME_OUT;
   }
   *found = it->second;
   return 0;
@@ -409,19 +474,24 @@ void P2pServer::Impl::ServeViewer(Conn* conn, const Message& lookup) {
   }
   ByteWriter w;
   w.I32(result).U32(ntohl(device.address.sin_addr.s_addr)).U16(ntohs(device.address.sin_port));
-  w.U8(device.direct ? 1 : 0).U32(ntohl(conn->peer.sin_addr.s_addr)).U16(ntohs(conn->peer.sin_port));
-  if (SendMessage(fd, Frame::kLookupAnswer, w.bytes(), DeadlineAfterMs(kMessageTimeoutMs), &stop_) != 0 ||
+  w.U8(device.direct ? 1 : 0)
+      .U32(ntohl(conn->peer.sin_addr.s_addr))
+      .U16(ntohs(conn->peer.sin_port));
+  if (SendMessage(fd, Frame::kLookupAnswer, w.bytes(), DeadlineAfterMs(kMessageTimeoutMs),
+                  &stop_) != 0 ||
       result != 0)
     return;
   Message request;
-  if (RecvMessage(fd, &request, kMaxControlMessageBytes, DeadlineAfterMs(kViewerFollowUpMs), &stop_) != 0 ||
+  if (RecvMessage(fd, &request, kMaxControlMessageBytes, DeadlineAfterMs(kViewerFollowUpMs),
+                  &stop_) != 0 ||
       request.type != static_cast<uint8_t>(Frame::kRelayRequest))
     return;
   UniqueFd device_fd;
   result = SetUpRelay(id, &device_fd);
   ByteWriter ready;
   ready.I32(result);
-  if (SendMessage(fd, Frame::kRelayReady, ready.bytes(), DeadlineAfterMs(kMessageTimeoutMs), &stop_) == 0 &&
+  if (SendMessage(fd, Frame::kRelayReady, ready.bytes(), DeadlineAfterMs(kMessageTimeoutMs),
+                  &stop_) == 0 &&
       result == 0) {
     LogPrint(LOG_DETAIL, nullptr, "P2pServer::ServeViewer", "relaying %s for %s\n", id.c_str(),
              AddressText(conn->peer).c_str());
@@ -440,7 +510,8 @@ void P2pServer::Impl::JoinRelay(Conn* conn, const Message& join) {
   if (!r.ok()) return;
   std::lock_guard lock(mu_);
   auto it = pending_relays_.find(token);
-  if (it == pending_relays_.end() || it->second.device_id != id || it->second.device_fd.valid()) return;
+  if (it == pending_relays_.end() || it->second.device_id != id || it->second.device_fd.valid())
+    return;
   it->second.device_fd = std::move(conn->fd);
   changed_.notify_all();
 }
@@ -448,14 +519,25 @@ void P2pServer::Impl::JoinRelay(Conn* conn, const Message& join) {
 void P2pServer::Impl::AnswerProbe(Conn* conn) {
   ByteWriter w;
   w.U32(ntohl(conn->peer.sin_addr.s_addr)).U16(ntohs(conn->peer.sin_port));
-  SendMessage(conn->fd.get(), Frame::kProbeAnswer, w.bytes(), DeadlineAfterMs(kMessageTimeoutMs), &stop_);
+  SendMessage(conn->fd.get(), Frame::kProbeAnswer, w.bytes(), DeadlineAfterMs(kMessageTimeoutMs),
+              &stop_);
 }
 
 // --- the public class -------------------------------------------------------------
 
 P2pServer::P2pServer() : impl_(std::make_unique<Impl>()) {}
-P2pServer::~P2pServer() { Stop(); }
-bool P2pServer::Start(const P2pServerOptions& options, std::string* error) { return impl_->Start(options, error); }
-int P2pServer::port() const { return impl_->port(); }
-void P2pServer::Stop() { impl_->Stop(); }
-int P2pServer::OnlineDeviceCount() const { return impl_->OnlineDeviceCount(); }
+P2pServer::~P2pServer() {
+  Stop();
+}
+bool P2pServer::Start(const P2pServerOptions& options, std::string* error) {
+  return impl_->Start(options, error);
+}
+int P2pServer::port() const {
+  return impl_->port();
+}
+void P2pServer::Stop() {
+  impl_->Stop();
+}
+int P2pServer::OnlineDeviceCount() const {
+  return impl_->OnlineDeviceCount();
+}
