@@ -36,7 +36,7 @@ inline constexpr IntKey kView{"config", "view", 1};
 inline constexpr StringKey kLoginUser{"login", "user", ""};
 inline constexpr StringKey kLoginPassword{"login", "password", ""};
 
-// Keys of this port.
+// Where this platform keeps things, and where the simulated cloud listens.
 inline constexpr StringKey kDataDir{"env", "data_dir", ""};  // "" = ~/ZorvixData
 inline constexpr StringKey kDiscoveryUrl{"env", "discovery_url", kSimDiscoveryUrl};
 inline constexpr StringKey kDiscoveryUrlTest{"env", "discovery_url_test", kSimDiscoveryUrlTest};

@@ -1,7 +1,6 @@
 // The INI ("profile") files: config.ini, app.conf and the skin's gui.desc.
 //
-// Semantics kept from the classic profile functions that the program was
-// designed around:
+// What callers rely on:
 //   - section and key names compare without case;
 //   - the file is read every time a value is asked for (nothing is cached), so
 //     an edit made while the program runs takes effect at the next read;

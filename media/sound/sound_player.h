@@ -1,7 +1,7 @@
 // CSoundPlayer: plays one camera sound stream. Each frame is decoded as it
 // arrives and written straight to a platform PCM output; there is no queue of
 // our own. The output keeps at most a bounded amount of sound ahead of the
-// speaker (well under the 4 seconds of ring the player was designed around)
+// speaker (a fraction of a second, so the picture and the sound stay together)
 // and plays silence when it runs dry, so an underrun never replays old sound.
 //
 // Threads: PlayAudio runs on the delivering thread; StopOutput comes from
