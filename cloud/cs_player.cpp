@@ -1,15 +1,13 @@
 #include "cloud/cs_player.h"
 
-#include <time.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/local_time.h"
 #include "base/log.h"
 #include "cloud/data_file.h"
 #include "cloud/msg_queue.h"
-#include "cloud/object_download.h"
 #include "cloud/oss_cacher.h"
 #include "cloud/slot_downloader.h"
 #include "platform/thread_role.h"
@@ -18,26 +16,17 @@ namespace {
 
 constexpr const char* kTag = "_CsPlayerThread";
 constexpr size_t kCommandBytes = 32;
-constexpr size_t kRequestBytes = 8;
-constexpr int kPlayingWaitMs = 5;    // pacing resolution while a file plays
+constexpr int kPlayingWaitMs = 5;  // pacing resolution while a file plays
 constexpr int kIdleWaitMs = 400;
 constexpr int kFramesPerPass = 16;
 // The largest padded payload a ".data" header can announce.
 constexpr uint32_t kMaxFrameBuffer = 16777208;
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+bool IsPlayerAudio(uint32_t media) {
+  return media == CODEC_G711A || (media >= 51 && media <= 59);
 }
-
-bool IsPlayerAudio(uint32_t media) { return media == CODEC_G711A || (media >= 51 && media <= 59); }
-bool IsPlayerVideo(uint32_t media) { return media == CODEC_H264 || (media >= 3 && media <= 13); }
-
-// Results of a fetch that may pass: libcurl's transfer errors, and servers
-// that are busy or failing for a moment.
-bool IsPassingFailure(int rc) {
-  return (rc > 0 && rc < 100) || rc == 408 || rc == 429 || (rc >= 500 && rc <= 599);
+bool IsPlayerVideo(uint32_t media) {
+  return media == CODEC_H264 || (media >= 3 && media <= 13);
 }
 
 }  // namespace
@@ -71,10 +60,14 @@ struct CCsPlayerFw::Play {
 };
 
 CCsPlayerFw::CCsPlayerFw(CQuarnServer* service, const DeviceRecord& record, COssCacher* cacher)
-    : service_(service), record_(record), cacher_(cacher),
+    : service_(service),
+      record_(record),
+      cacher_(cacher),
       downloader_(std::make_unique<CCloudSlotDownloader>(service, record, cacher)) {}
 
-CCsPlayerFw::~CCsPlayerFw() { StopPlayer(); }
+CCsPlayerFw::~CCsPlayerFw() {
+  StopPlayer();
+}
 
 void CCsPlayerFw::SetRecordList(const std::vector<CloudRecord>& records) {
   StopPlayer();
@@ -125,8 +118,10 @@ void CCsPlayerFw::SetSpeed(int speed) {
   PostCommand('X', &byte, 1);
   speed_ = speed;
   if (sink_) {
-    if (speed != 0) adapter_->SoundOff(sink_);
-    else adapter_->SoundOn(sink_);
+    if (speed != 0)
+      adapter_->SoundOff(sink_);
+    else
+      adapter_->SoundOn(sink_);
   }
 }
 
@@ -156,22 +151,38 @@ int CCsPlayerFw::GetStatus() {
   return status;
 }
 
-bool CCsPlayerFw::Snapshot(const char* path) { return sink_ && adapter_->Snapshot(path, sink_); }
-int CCsPlayerFw::StartRecord(const char* path) { return sink_ ? adapter_->StartRecord(path, sink_) : -1; }
-void CCsPlayerFw::StopRecord() { if (sink_) adapter_->StopRecord(sink_); }
-void CCsPlayerFw::SoundOff() { if (sink_) adapter_->SoundOff(sink_); }
-void CCsPlayerFw::SoundOn() { if (sink_) adapter_->SoundOn(sink_); }
-bool CCsPlayerFw::IsSoundOff() { return !sink_ || adapter_->IsSoundOff(sink_); }
-void CCsPlayerFw::SwapLenses() { if (sink_) adapter_->SwapLenses(sink_); }
+bool CCsPlayerFw::Snapshot(const char* path) {
+  return sink_ && adapter_->Snapshot(path, sink_);
+}
+int CCsPlayerFw::StartRecord(const char* path) {
+  return sink_ ? adapter_->StartRecord(path, sink_) : -1;
+}
+void CCsPlayerFw::StopRecord() {
+  if (sink_) adapter_->StopRecord(sink_);
+}
+void CCsPlayerFw::SoundOff() {
+  if (sink_) adapter_->SoundOff(sink_);
+}
+void CCsPlayerFw::SoundOn() {
+  if (sink_) adapter_->SoundOn(sink_);
+}
+bool CCsPlayerFw::IsSoundOff() {
+  return !sink_ || adapter_->IsSoundOff(sink_);
+}
+void CCsPlayerFw::SwapLenses() {
+  if (sink_) adapter_->SwapLenses(sink_);
+}
 
-int CCsPlayerFw::DownloadsTried() const { return downloads_tried_; }
+int CCsPlayerFw::DownloadsTried() const {
+  return downloads_tried_;
+}
 
 bool CCsPlayerFw::IsSlotReady(size_t index) const {
   return index < playlist_.size() && playlist_[index].status > SLOT_FETCHING;
 }
 
 // ---------------------------------------------------------------------------
-// The player thread.
+// The player thread (the download thread is in cs_player_download.cpp).
 
 void CCsPlayerFw::PlayerThread() {
   SetCurrentThreadRole("zv-cloud-play", ThreadRole::kNormal);
@@ -213,7 +224,9 @@ void CCsPlayerFw::PlayerThread() {
   CloseFile();
 }
 
-void CCsPlayerFw::CloseFile() { file_.reset(); }
+void CCsPlayerFw::CloseFile() {
+  file_.reset();
+}
 
 void CCsPlayerFw::HandleLocate(int64_t t) {
   CloseFile();
@@ -269,7 +282,8 @@ void CCsPlayerFw::NextSlot() {
     return;
   }
   int64_t next = playlist_[p.current].time + kSlotSeconds;
-  LogPrint(LOG_TRACE, stdout, kTag, "out of playlist, re-locate to %s\n", LocalTimeText(next).c_str());
+  LogPrint(LOG_TRACE, stdout, kTag, "out of playlist, re-locate to %s\n",
+           LocalTimeText(next).c_str());
   Relocate(next);
 }
 
@@ -342,7 +356,8 @@ bool CCsPlayerFw::ReadNextFrame() {
     }
     int data_length = 0;
     if (length > 0) {
-      if (cacher_->Decrypt(p.read_buffer.data(), static_cast<int>(length), p.plain_buffer.data()) < 0) {
+      if (cacher_->Decrypt(p.read_buffer.data(), static_cast<int>(length), p.plain_buffer.data()) <
+          0) {
         continue;
       }
       data_length = DataLengthOfPlain(p.plain_buffer.data(), length);
@@ -354,7 +369,8 @@ bool CCsPlayerFw::ReadNextFrame() {
   }
 
   if (p.header.lens == 0) {
-    int64_t position = p.slot_base + static_cast<uint32_t>(p.header.timestamp - p.base_timestamp) / 1000;
+    int64_t position =
+        p.slot_base + static_cast<uint32_t>(p.header.timestamp - p.base_timestamp) / 1000;
     if (p.header.TypeWord() == 0 && p.data_length >= 4) {
       const uint8_t* b = p.plain_buffer.data();
       int64_t sync = static_cast<int64_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) |
@@ -385,7 +401,7 @@ bool CCsPlayerFw::ReadNextFrame() {
 bool CCsPlayerFw::Deliver() {
   Play& p = *play_;
   const uint32_t ts = p.header.timestamp;
-  const int64_t now = NowMs();
+  const int64_t now = MonotonicMs();
   if (p.restart_pacing) {
     p.tick_reference = now;
     p.pace_timestamp = ts;
@@ -397,10 +413,17 @@ bool CCsPlayerFw::Deliver() {
   if (!IsPlayerAudio(media) && ts > p.last_video_timestamp && ts >= p.pace_timestamp) {
     int64_t due = ts - p.pace_timestamp;
     switch (speed_) {
-      case 0: break;
-      case 1: due /= 2; break;
-      case 2: due /= 4; break;
-      default: due = 0; break;
+      case 0:
+        break;
+      case 1:
+        due /= 2;
+        break;
+      case 2:
+        due /= 4;
+        break;
+      default:
+        due = 0;
+        break;
     }
     if (now - p.tick_reference < due) return false;
   }
@@ -431,81 +454,4 @@ bool CCsPlayerFw::Deliver() {
   }
   p.pending = false;
   return true;
-}
-
-// ---------------------------------------------------------------------------
-// The download thread.
-
-void CCsPlayerFw::RequestDownload(int32_t start, int32_t count) {
-  if (!download_thread_.joinable()) {
-    downloads_ = std::make_unique<CMsgQueue>();
-    download_stop_ = false;
-    download_thread_ = std::thread(&CCsPlayerFw::DownloadThread, this);
-  }
-  download_error_ = 0;
-  int32_t request[2] = {start, count};
-  downloads_->Write(request, kRequestBytes);
-}
-
-void CCsPlayerFw::StopDownloadThread() {
-  if (!download_thread_.joinable()) return;
-  download_stop_ = true;
-  int32_t request[2] = {0, -1};
-  downloads_->Write(request, kRequestBytes);
-  download_thread_.join();
-  downloads_.reset();
-}
-
-int CCsPlayerFw::FetchSlot(PlaylistSlot& slot) {
-  std::string path;
-  int rc = downloader_->DownloadSlot(slot.ossid, slot.time, &path);
-  for (int retry = 0; retry < kSlotRetries && IsPassingFailure(rc) && !download_stop_; ++retry) {
-    LogPrint(LOG_DETAIL, stdout, "_CsDownloadThread", "slot %lld failed (%d), retrying\n",
-             static_cast<long long>(slot.time), rc);
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSlotRetryBackoffMs[retry]);
-    while (!download_stop_ && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (download_stop_) break;
-    rc = downloader_->DownloadSlot(slot.ossid, slot.time, &path);
-  }
-  downloads_tried_ = downloader_->DownloadsTried();
-  return rc;
-}
-
-void CCsPlayerFw::DownloadThread() {
-  SetCurrentThreadRole("zv-cloud-get", ThreadRole::kNormal);
-  while (true) {
-    int32_t request[2];
-    downloads_->Read(request, kRequestBytes, -1);
-    if (request[1] <= 0 || download_stop_) return;
-    int counted = 0;
-    for (size_t i = static_cast<size_t>(std::max(request[0], 0));
-         i < playlist_.size() && counted < request[1]; ++i) {
-      PlaylistSlot& slot = playlist_[i];
-      if (slot.status != SLOT_NOT_FETCHED) {
-        ++counted;
-      } else {
-        slot.status = SLOT_FETCHING;
-        int rc = FetchSlot(slot);
-        if (rc == 0) {
-          slot.status = SLOT_CACHED;
-          ++counted;
-        } else if (rc == 404 || rc == CS_ERR_TEMP_FILE) {
-          slot.status = SLOT_MISSING;
-        } else if (IsCredentialError(rc)) {
-          LogPrint(LOG_ERROR, stderr, "_CsDownloadThread", "download stopped: %d\n", rc);
-          download_error_ = rc;
-          commands_->Wake();
-          break;
-        }
-        // Anything else leaves the slot being fetched until the next locate.
-        commands_->Wake();  // the player may be waiting for this slot
-      }
-      if (download_stop_) {
-        download_stop_ = false;
-        return;
-      }
-    }
-  }
 }

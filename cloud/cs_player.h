@@ -36,8 +36,8 @@ class CMsgQueue;
 
 // Events the player sends to its sink besides the sink's own.
 enum : int {
-  CS_EVENT_SECOND_LENS = 1,    // the first frame of the second lens; value: the player
-  CS_EVENT_POSITION = 10,      // playback position, seconds since 1970 (low 32 bits)
+  CS_EVENT_SECOND_LENS = 1,      // the first frame of the second lens; value: the player
+  CS_EVENT_POSITION = 10,        // playback position, seconds since 1970 (low 32 bits)
   CS_EVENT_DOWNLOAD_ERROR = 24,  // a credential error stopped fetching; value: the code
 };
 
@@ -113,6 +113,7 @@ class CCsPlayerFw {
   void CloseFile();
   bool IsSlotReady(size_t index) const;
 
+  // The download thread (cs_player_download.cpp).
   void RequestDownload(int32_t start, int32_t count);
   void StopDownloadThread();
   void DownloadThread();
@@ -123,7 +124,7 @@ class CCsPlayerFw {
   COssCacher* const cacher_;
   std::unique_ptr<CCloudSlotDownloader> downloader_;  // download thread only
 
-  std::vector<CloudRecord> records_;  // set by the UI thread while no player thread runs
+  std::vector<CloudRecord> records_;    // set by the UI thread while no player thread runs
   std::vector<PlaylistSlot> playlist_;  // rebuilt by the player thread, download thread stopped
 
   // UI thread only (and the player thread's life is within them):
