@@ -32,13 +32,12 @@ const char* CloudTagName(int32_t code) {
 
 std::vector<CloudRecord> ReadCloudRecords(const JsonRef& items) {
   std::vector<CloudRecord> out;
-  int n = items.Size();
-  for (int i = 0; i < n; ++i) {
-    JsonRef item = items[i];
+  if (items.Kind() != JsonRef::kArray) return out;
+  items.ForEach([&out](const JsonRef& item) {
     int64_t start = item["start_time"].Integer();
     int64_t end = item["end_time"].Integer();
     // Computed in 64 bits: a span that does not fit 32 bits is dropped, not wrapped.
-    if (start <= 0 || end <= start || end - start > std::numeric_limits<int32_t>::max()) continue;
+    if (start <= 0 || end <= start || end - start > std::numeric_limits<int32_t>::max()) return;
     CloudRecord r;
     r.start = start;
     r.duration = static_cast<int32_t>(end - start);
@@ -48,7 +47,7 @@ std::vector<CloudRecord> ReadCloudRecords(const JsonRef& items) {
     r.image_path = item["image_path"].String();
     r.is_body = item["is_body"].Integer() != 0;
     out.push_back(std::move(r));
-  }
+  });
   return out;
 }
 

@@ -21,7 +21,26 @@ JsonRef& JsonRef::operator=(JsonRef&& other) noexcept {
   return *this;
 }
 
+size_t CountJsonValues(const std::string& text) {
+  size_t values = 1;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == ',') {
+      ++values;
+    }
+  }
+  return values;
+}
+
 JsonRef JsonRef::Parse(const std::string& text) {
+  if (text.size() > kAlwaysParsedBytes && CountJsonValues(text) * kMinBytesPerValue > text.size())
+    return JsonRef();
   return JsonRef(cJSON_ParseWithLength(text.data(), text.size()), true);
 }
 

@@ -23,8 +23,16 @@ class JsonRef {
   JsonRef(const JsonRef&) = delete;
   JsonRef& operator=(const JsonRef&) = delete;
 
-  // Parses `text` into an owning reference (empty when it is not JSON).
+  // Parses `text` into an owning reference (empty when it is not JSON, and
+  // when it holds absurdly many values for its size: see kMinBytesPerValue).
   static JsonRef Parse(const std::string& text);
+
+  // A parsed tree costs about a hundred bytes per value. Real answers spend
+  // well over this many bytes of text per value (member names, quotes), so
+  // a text below it is a flood of tiny values meant to exhaust memory and is
+  // refused before any tree is built; short texts are always parsed.
+  static constexpr size_t kMinBytesPerValue = 8;
+  static constexpr size_t kAlwaysParsedBytes = 64 * 1024;
 
   // Member by key, compared ignoring ASCII case; never owning.
   JsonRef operator[](const char* key) const;
@@ -32,6 +40,14 @@ class JsonRef {
   JsonRef operator[](int index) const;
 
   int Size() const;
+  // Calls f(JsonRef) for each element of an array, or member of an object,
+  // in order; linear in the count (an index per element would be quadratic).
+  template <typename F>
+  void ForEach(F f) const {
+    if (!item_) return;
+    const cJSON* child = nullptr;
+    cJSON_ArrayForEach(child, item_) f(JsonRef(const_cast<cJSON*>(child)));
+  }
   bool Valid() const { return item_ != nullptr; }
   bool HasKey(const char* key) const;
   // The text of a JSON string, else null.
@@ -52,6 +68,10 @@ class JsonRef {
   cJSON* item_ = nullptr;
   bool owns_ = false;
 };
+
+// How many values a JSON text holds, roughly (separators outside strings),
+// counted without building a tree.
+size_t CountJsonValues(const std::string& text);
 
 // The decimal value of a text's leading digits after optional blanks and a
 // sign, clamped to int64; 0 when there are none.

@@ -106,14 +106,17 @@ int CQuarnServer::GetDeviceList(std::vector<DeviceRecord>* out) {
       return rc;
     }
     JsonRef items = data["items"];
-    int n = items.Kind() == JsonRef::kArray ? items.Size() : 0;
+    int n = 0;
     bool new_ids = false;
-    for (int i = 0; i < n; ++i) {
-      DeviceRecord r;
-      ReadDeviceRecord(items[i], &r);
-      if (!seen.insert(r.id).second) continue;
-      new_ids = true;
-      out->push_back(std::move(r));
+    if (items.Kind() == JsonRef::kArray) {
+      items.ForEach([&](const JsonRef& item) {
+        ++n;
+        DeviceRecord r;
+        ReadDeviceRecord(item, &r);
+        if (!seen.insert(r.id).second) return;
+        new_ids = true;
+        out->push_back(std::move(r));
+      });
     }
     if (n < kDeviceListPageSize || !new_ids) break;
   }
@@ -142,7 +145,7 @@ int CQuarnServer::GetVideoRecord(const std::string& device_id, int64_t from, int
   int rc = PostWithToken(ApiUrl("/device/record_info"), body.get(), &data);
   out->clear();
   if (rc != 0 || !data.Valid()) return rc;
-  int n = data.Kind() == JsonRef::kArray ? data.Size() : 0;
+  const int n = data.Kind() == JsonRef::kArray ? data.Size() : 0;
   LogPrint(LOG_MILESTONE, stdout, "CQuarnServer::GetVideoRecord", "GetVideoRecord: %d records\n",
            n);
   if (n == 0) return 0;

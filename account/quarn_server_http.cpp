@@ -73,7 +73,9 @@ bool ReadCookies(CURL* h, std::string* out) {
 int ReadEnvelope(const std::string& url, const std::string& text, JsonRef* out_data) {
   JsonRef root = JsonRef::Parse(text);
   if (root.Kind() != JsonRef::kObject) {
-    LogPrint(LOG_ERROR, stderr, kPostTag, "request to %s: %s", url.c_str(), text.c_str());
+    // Only the start of a long answer: it may be megabytes of anything.
+    LogPrint(LOG_ERROR, stderr, kPostTag, "request to %s: %.*s", url.c_str(),
+             static_cast<int>(std::min<size_t>(text.size(), 1024)), text.c_str());
     return QS_BAD_RESPONSE;
   }
   // "ok" and "data" in exactly this case; "ok" must be the number 1.

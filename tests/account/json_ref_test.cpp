@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "account/cloud_record.h"
 
 namespace {
@@ -81,6 +84,56 @@ TEST(CloudTagTest, ExactNamesOnly) {
   }
   EXPECT_STREQ(CloudTagName(11), "fire");
   EXPECT_STREQ(CloudTagName(99), "none");
+}
+
+}  // namespace
+
+namespace {
+
+// A record list of `n` items as the service writes them.
+std::string RecordItems(int n) {
+  std::string text = "[";
+  for (int i = 0; i < n; ++i) {
+    if (i) text += ",";
+    const int64_t start = 1700000000 + 100 * int64_t{i};
+    text += "{\"start_time\":" + std::to_string(start) + ",\"end_time\":" +
+            std::to_string(start + 60) + ",\"tag\":\"motion\",\"ossid\":\"1\",\"image_path\":\"\",\"is_body\":0}";
+  }
+  return text + "]";
+}
+
+TEST(JsonRefTest, AFloodOfTinyValuesIsRefusedBeforeATreeIsBuilt) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool parsed;
+  };
+  std::string zeros = "[0";
+  for (int i = 0; i < (1 << 20); ++i) zeros += ",0";
+  zeros += "]";
+  std::string nested = "[";
+  for (int i = 0; i < 200000; ++i) nested += i ? ",[]" : "[]";
+  nested += "]";
+  const Case cases[] = {
+      {"a megabyte of zeros", zeros, false},
+      {"empty arrays by the hundred thousand", nested, false},
+      {"a short list of small values", "[0,1,2,3]", true},
+      {"commas inside strings do not count", "[\"" + std::string(200000, ',') + "\"]", true},
+      {"a day's records, as the service writes them", RecordItems(5000), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonRef::Parse(c.text).Valid(), c.parsed) << c.what;
+}
+
+TEST(JsonRefTest, ForEachVisitsEveryElementInOrder) {
+  JsonRef list = JsonRef::Parse(RecordItems(3000));
+  std::vector<CloudRecord> records = ReadCloudRecords(list);
+  ASSERT_EQ(records.size(), 3000u);
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].start, 1700000000 + 100 * int64_t(i));
+  int members = 0;
+  JsonRef::Parse("{\"a\":1,\"b\":2}").ForEach([&](const JsonRef&) { ++members; });
+  EXPECT_EQ(members, 2);
+  JsonRef().ForEach([&](const JsonRef&) { ++members; });
+  EXPECT_EQ(members, 2);
 }
 
 }  // namespace
