@@ -28,6 +28,11 @@ size_t RouteChunk(char* data, size_t size, size_t count, void* user) {
   }
   size_t chunk = size * count;
   if (chunk == 0) return 0;
+  if (IsSuccess(ctx->status) && ctx->limit != 0 && ctx->received + chunk > ctx->limit) {
+    ctx->too_large = true;
+    return 0;  // ends the transfer: nothing past the limit reaches the disk
+  }
+  if (IsSuccess(ctx->status)) ctx->received += chunk;
   if (IsSuccess(ctx->status) && ctx->file) {
     size_t written = fwrite(data, 1, chunk, ctx->file);
     if (written != chunk) ctx->write_failed = true;
@@ -77,6 +82,8 @@ int PerformRequest(StoreRequest& request) {
   curl.easy_setopt(h, CURLOPT_WRITEDATA, ctx);
   curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSec);
   curl.easy_setopt(h, CURLOPT_TIMEOUT, kStoreTransferTimeoutSec);
+  if (ctx->limit != 0)
+    curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ctx->limit));
   CurlList headers;
   if (request.build_headers) {
     headers.reset(request.build_headers(request.url.c_str(), request.build_arg));
@@ -84,6 +91,7 @@ int PerformRequest(StoreRequest& request) {
   }
 
   CURLcode rc = curl.easy_perform(h);
+  if (ctx->too_large || rc == CURLE_FILESIZE_EXCEEDED) return CS_ERR_TOO_LARGE;
   // A body the file refused (a full disk) fails the download: a partial file
   // must never pass for a complete one.
   if (rc != CURLE_OK) return static_cast<int>(rc);
@@ -103,6 +111,7 @@ int DownloadCloudFile(int cs_type, CURL* handle, const std::string& url,
   }
   ResponseContext ctx;
   ctx.file = file;
+  ctx.limit = kMaxStoreObjectBytes;
   StoreRequest request;
   request.handle = handle;
   request.url = url;

@@ -21,6 +21,7 @@
 enum : int {
   CS_ERR_UNCLASSIFIED = -1,         // an error body whose code is not classified
   CS_ERR_TEMP_FILE = -2001,         // the temporary file could not be created
+  CS_ERR_TOO_LARGE = -2002,         // the object is larger than kMaxStoreObjectBytes
   CS_ERR_TIME_SKEWED = 4000001,     // the request time is too far from the store's clock
   CS_ERR_CREDENTIALS = 4000002,     // token, key id or signature invalid or expired
   CS_ERR_ACCESS_DENIED = 4000003,   // an OSS store denied access
@@ -31,6 +32,9 @@ inline bool IsCredentialError(int rc) { return rc > 4000000 && rc <= CS_ERR_ACCE
 
 // A whole transfer may take this long.
 inline constexpr long kStoreTransferTimeoutSec = 8;
+// No recording slot comes near this; a store announcing or sending more is
+// refused before the disk fills (on every retry).
+inline constexpr uint64_t kMaxStoreObjectBytes = 64ull << 20;
 // Error bodies are kept up to this size (the classifier needs the first few
 // lines); what comes after is dropped.
 inline constexpr size_t kMaxErrorBodyBytes = 64 * 1024;
@@ -46,6 +50,9 @@ struct ResponseContext {
   FILE* file = nullptr;     // destination of a successful body, or none
   std::string body;         // error bodies (or the whole body without a file), capped
   bool write_failed = false;  // the file refused bytes (a full disk)
+  uint64_t limit = 0;         // a 2xx body longer than this fails (0: no limit)
+  uint64_t received = 0;      // bytes of the 2xx body so far
+  bool too_large = false;     // the body went past `limit`
 };
 
 struct StoreRequest {
@@ -57,7 +64,8 @@ struct StoreRequest {
 };
 
 // The one transfer routine: GET `request.url`. 0 for a 2xx answer whose body
-// was taken whole; libcurl's code for a failed transfer (a body the file
+// was taken whole; CS_ERR_TOO_LARGE for a body announced or sent beyond the
+// response's limit; libcurl's code for a failed transfer (a body the file
 // refused gives CURLE_WRITE_ERROR, 23); else the HTTP status.
 int PerformRequest(StoreRequest& request);
 

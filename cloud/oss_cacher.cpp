@@ -10,11 +10,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include "base/log.h"
+#include "cloud/object_download.h"
 
 #include "cloud/store_signing.h"
 #include "platform/files.h"
 
 namespace {
+
+// Twice the longest a download may take: a younger ".tmp" may still be written.
+constexpr int64_t kStaleTemporarySec = 2 * kStoreTransferTimeoutSec;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -81,7 +88,27 @@ bool COssCacher::LocalPath(const std::string& key_or_url, std::string* out) cons
   return true;
 }
 
+int COssCacher::RemoveStaleTemporaries(int64_t age_sec) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::path(cache_root_) / uuid_;
+  if (uuid_.empty() || !fs::is_directory(folder, ec)) return 0;
+  const auto now = fs::file_time_type::clock::now();
+  int removed = 0;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".tmp") continue;
+    const auto written = it->last_write_time(ec);
+    if (ec || now - written < std::chrono::seconds(age_sec)) continue;
+    if (fs::remove(it->path(), ec)) ++removed;
+  }
+  if (removed > 0)
+    LogPrint(LOG_MILESTONE, stdout, "COssCacher", "%s: %d stale download(s) removed\n", uuid_.c_str(),
+             removed);
+  return removed;
+}
+
 int COssCacher::CheckCached(const std::string& local_path) const {
+  std::call_once(swept_, [this] { RemoveStaleTemporaries(kStaleTemporarySec); });
   if (Exists(local_path)) return 0;
   if (Exists(local_path + ".nofile")) return 404;
   return -1;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "account/device_record.h"
@@ -56,7 +57,13 @@ class COssCacher : public CCsCacher {
   bool LocalPath(const std::string& key_or_url, std::string* out) const override;
 
   // 0 when the file exists; 404 when it does not but "PATH.nofile" does; else -1.
+  // The first call also removes the camera's stale ".tmp" files.
   int CheckCached(const std::string& local_path) const override;
+
+  // Removes the ".tmp" files under the camera's folder that are older than
+  // `age_sec`: what downloads killed mid-way left behind (a live download of
+  // another process is younger). The number removed.
+  int RemoveStaleTemporaries(int64_t age_sec) const;
 
   const std::string& cache_root() const { return cache_root_; }
   const std::string& uuid() const { return uuid_; }
@@ -65,4 +72,5 @@ class COssCacher : public CCsCacher {
   const std::string uuid_;
   const std::string des_key_;
   const std::string cache_root_;
+  mutable std::once_flag swept_;
 };

@@ -11,6 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <httplib.h>
 #include <thread>
 
 #include "account/quarn_server.h"
@@ -324,6 +328,86 @@ TEST_F(StoreWorld, CloudPlayRecordsAnMp4OfTheExpectedDuration) {
   ASSERT_EQ(fscanf(p, "%lf", &duration), 1);
   pclose(p);
   EXPECT_NEAR(duration, 4.0, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// A store that answers every GET with `serve`, on a free loopback port.
+class HostileStore {
+ public:
+  explicit HostileStore(std::function<void(httplib::Response&)> serve) {
+    server_.Get(".*", [serve](const httplib::Request&, httplib::Response& res) { serve(res); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~HostileStore() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x.data"; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(StoreLimits, AnObjectPastTheLimitIsRefusedAndNothingIsLeft) {
+  struct Case {
+    const char* what;
+    std::function<void(httplib::Response&)> serve;
+  };
+  const Case cases[] = {
+      {"ten gigabytes announced",
+       [](httplib::Response& res) {
+         res.set_content_provider(
+             10ull << 30, "application/octet-stream",
+             [](size_t offset, size_t length, httplib::DataSink& sink) {
+               static const std::string block(1 << 16, 'x');
+               return sink.write(block.data(), std::min(length, block.size()));
+             });
+       }},
+      {"an endless body of unknown length",
+       [](httplib::Response& res) {
+         res.set_chunked_content_provider("application/octet-stream",
+                                          [](size_t, httplib::DataSink& sink) {
+                                            static const std::string block(1 << 20, 'x');
+                                            return sink.write(block.data(), block.size());
+                                          });
+       }},
+  };
+  const std::string dir = testing::TempDir() + "zorvix-limits";
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    HostileStore store(c.serve);
+    const std::string path = dir + "/x.data";
+    EXPECT_EQ(DownloadUrl(store.Url(), path), CS_ERR_TOO_LARGE) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp")) << c.what;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(StoreLimits, StaleDownloadsOfAnEarlierRunAreRemoved) {
+  const std::string root = testing::TempDir() + "zorvix-stale";
+  DeviceRecord d;
+  d.uuid = "USTALE";
+  const std::string hour = root + "/USTALE/2026/01/02/03";
+  std::filesystem::create_directories(hour);
+  for (const char* name : {"00-00.data.tmp", "00-05.data.tmp", "00-10.data"})
+    std::ofstream(hour + "/" + name) << "partial";
+  // The first was left by a download killed a minute ago; the second is
+  // still being written by someone.
+  std::filesystem::last_write_time(hour + "/00-00.data.tmp",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+  COssCacher cacher(d, root);
+  EXPECT_EQ(cacher.CheckCached(hour + "/00-10.data"), 0);
+  EXPECT_FALSE(std::filesystem::exists(hour + "/00-00.data.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(hour + "/00-05.data.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(hour + "/00-10.data"));
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
