@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "account/cjson_ptr.h"
 #include "base/log.h"
+#include "base/secret_mask.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ int ReadEnvelope(const std::string& url, const std::string& text, JsonRef* out_d
   JsonRef root = JsonRef::Parse(text);
   if (root.Kind() != JsonRef::kObject) {
     // Only the start of a long answer: it may be megabytes of anything.
-    LogPrint(LOG_ERROR, stderr, kPostTag, "request to %s: %.*s", url.c_str(),
-             static_cast<int>(std::min<size_t>(text.size(), 1024)), text.c_str());
+    LogPrint(LOG_ERROR, stderr, kPostTag, "request to %s: %s", url.c_str(),
+             MaskSecrets(text.substr(0, 1024)).c_str());
     return QS_BAD_RESPONSE;
   }
   // "ok" and "data" in exactly this case; "ok" must be the number 1.
@@ -134,8 +135,9 @@ int CQuarnServer::HttpPost(const std::string& url, const cJSON* body, JsonRef* o
   std::string cookie = CookieString();
   if (!cookie.empty()) curl.easy_setopt(h.get(), CURLOPT_COOKIE, cookie.c_str());
 
-  LogPrint(LOG_DETAIL, stdout, kPostTag, "post: %s, param:%s\n", url.c_str(),
-           text ? text.get() : "");
+  if (LogWanted(LOG_DETAIL))
+    LogPrint(LOG_DETAIL, stdout, kPostTag, "post: %s, param:%s\n", url.c_str(),
+             MaskSecrets(text ? text.get() : "").c_str());
   CURLcode rc = curl.easy_perform(h.get());
   headers.reset();
   text.reset();
@@ -143,7 +145,8 @@ int CQuarnServer::HttpPost(const std::string& url, const cJSON* body, JsonRef* o
     LogPrint(LOG_ERROR, stderr, kPostTag, "http_post: %d\n", static_cast<int>(rc));
     return QS_TRANSFER_ERROR;
   }
-  LogPrint(LOG_DETAIL, stdout, kPostTag, "%s", response.bytes.c_str());
+  if (LogWanted(LOG_DETAIL))
+    LogPrint(LOG_DETAIL, stdout, kPostTag, "%s", MaskSecrets(response.bytes).c_str());
 
   std::string cookies;
   if (ReadCookies(h.get(), &cookies)) StoreCookies(cookies);
@@ -152,7 +155,7 @@ int CQuarnServer::HttpPost(const std::string& url, const cJSON* body, JsonRef* o
   curl.easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) {
     LogPrint(LOG_ERROR, stderr, kPostTag, "request to %s, status %d: %s\n", url.c_str(),
-             static_cast<int>(status), response.bytes.c_str());
+             static_cast<int>(status), MaskSecrets(response.bytes.substr(0, 1024)).c_str());
     return static_cast<int>(status);
   }
   return ReadEnvelope(url, response.bytes, out_data);

@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -78,8 +80,19 @@ std::string ReadConfigString(const StringKey& key) {
   return ReadConfigString(key.section, key.key, key.def);
 }
 
+namespace {
+// config.ini may hold the account's password: whatever mode an older file
+// had, it is the owner's alone before anything is written into it (the
+// rewritten file takes the mode of the one it replaces).
+std::string OwnerOnlyConfigPath() {
+  const std::string path = ConfigPath();
+  chmod(path.c_str(), 0600);
+  return path;
+}
+}  // namespace
+
 bool WriteConfigString(const char* section, const char* key, const std::string& value) {
-  return profile::WriteString(ConfigPath(), section, key, value);
+  return profile::WriteString(OwnerOnlyConfigPath(), section, key, value);
 }
 
 bool WriteConfigInt(const char* section, const char* key, int value) {
@@ -98,5 +111,5 @@ SavedLogin ReadSavedLogin() {
 bool WriteSavedLogin(const std::string& user, const std::string& password, bool save_password) {
   std::vector<profile::Entry> entries{{"user", user}};
   if (save_password) entries.emplace_back("password", password);
-  return profile::WriteSection(ConfigPath(), "login", entries);
+  return profile::WriteSection(OwnerOnlyConfigPath(), "login", entries);
 }

@@ -1,5 +1,7 @@
 #include "base/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -80,6 +82,17 @@ void TrimLocked(Logger& lg) {
 
 }  // namespace
 
+// The log may hold account names, camera ids and addresses: the owner's alone,
+// whatever the umask, and also when an older log was readable by others.
+static FILE* OpenOwnerOnly(const char* path) {
+  const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  fchmod(fd, 0600);
+  FILE* f = fdopen(fd, "w+");
+  if (!f) close(fd);
+  return f;
+}
+
 void LogInit(int mode, const char* path, int size_cap) {
   Logger& lg = TheLogger();
   std::lock_guard<std::mutex> lock(lg.file_mutex);
@@ -90,13 +103,15 @@ void LogInit(int mode, const char* path, int size_cap) {
   }
   if (mode & LOG_TO_FILE) {
     if (lg.file) fclose(lg.file);
-    lg.file = path ? fopen(path, "w+") : nullptr;
+    lg.file = path ? OpenOwnerOnly(path) : nullptr;
     if (size_cap != 0) lg.size_cap = size_cap;
   }
   lg.mode = mode;
 }
 
 void LogSetLevel(int level) { TheLogger().threshold = level; }
+
+bool LogWanted(int level) { return (level & 0x7FFF) <= TheLogger().threshold.load(); }
 
 int LogPrint(int level, FILE* stream, const char* func, const char* fmt, ...) {
   Logger& lg = TheLogger();

@@ -31,6 +31,8 @@ void LogInit(int mode, const char* path, int size_cap);
 
 // Messages whose level (low 15 bits) is above `level` are dropped. Default 4.
 void LogSetLevel(int level);
+// Whether a message of `level` would be written (to skip preparing one).
+bool LogWanted(int level);
 
 // Writes one message to the file (when open) and to the console (when the
 // mode has LOG_TO_CONSOLE; `stream`, or stdout when null). A message that is

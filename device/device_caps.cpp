@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/log.h"
+#include "base/secret_mask.h"
 #include "device/command_protocol.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
@@ -183,7 +184,8 @@ int QueryDeviceCaps(P2pSession* s, DeviceCaps* caps) {
   int r = P2pCommand(s->session_id, CMD_GET_CAPABILITIES, "{}", 2, answer, kCapsAnswerMax,
                      kCmdTimeoutMs);
   if (r < 0) return r;
-  LogPrint(LOG_DETAIL, stdout, "QueryDeviceCaps", "%s\n", answer);
+  if (LogWanted(LOG_DETAIL))
+    LogPrint(LOG_DETAIL, stdout, "QueryDeviceCaps", "%s\n", MaskSecrets(answer).c_str());
   ParseDeviceCaps(answer, caps);
   return 0;
 }
