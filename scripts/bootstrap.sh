@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick python3
   # skin generation (res/gui/generate.sh): SVG sources rendered to the shipped BMP files
   librsvg2-bin
+  # packaging and its checks (tests/package)
+  dpkg-dev desktop-file-utils appstream
   # fonts: a CJK font for the Chinese interface
   fonts-wqy-zenhei fonts-dejavu-core
 )

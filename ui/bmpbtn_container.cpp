@@ -170,7 +170,8 @@ void CBmpbtnContainer::paintEvent(QPaintEvent* e) {
 
 std::string DefaultSkinDescPath() {
   const QByteArray env = qgetenv("ZORVIX_SKIN_DIR");
-  return FirstReadable(SkinDescCandidates(env.toStdString(),
-                                          QCoreApplication::applicationDirPath().toStdString(),
-                                          ZORVIX_SOURCE_DIR));
+  const std::string path = FirstReadable(SkinDescCandidates(
+      env.toStdString(), QCoreApplication::applicationDirPath().toStdString(), ZORVIX_SOURCE_DIR));
+  LogPrint(LOG_MILESTONE, stdout, "DefaultSkinDescPath", "skin: %s\n", path.c_str());
+  return path;
 }
