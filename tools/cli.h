@@ -7,12 +7,12 @@
 
 // Global options, parsed before the command name.
 struct CliOptions {
-  std::string server;       // --server URL: the discovery base ("" = configuration)
-  std::string user;         // --user ("" = the saved [login] user)
-  std::string password;     // --password ("" = the saved [login] password)
-  std::string config_dir;   // --config-dir
-  std::string data_dir;     // --data-dir
-  bool verbose = false;     // -v: the protocol-level log on standard error
+  std::string server;      // --server URL: the discovery base ("" = configuration)
+  std::string user;        // --user ("" = the saved [login] user)
+  std::string password;    // --password ("" = the saved [login] password)
+  std::string config_dir;  // --config-dir
+  std::string data_dir;    // --data-dir
+  bool verbose = false;    // -v: the protocol-level log on standard error
 };
 
 struct CliCommand {
@@ -28,6 +28,17 @@ struct CliRegistrar {
 };
 
 const std::vector<CliCommand>& CliCommands();
+
+// Stop signals during a media command: from CliCatchStopSignals on, the first
+// SIGINT, SIGTERM or SIGHUP only asks the command to stop (it then stops its
+// streams, so a recording gets its index); a second one ends the process.
+void CliCatchStopSignals();
+// The stop signal received since CliCatchStopSignals, or 0.
+int CliStopSignal();
+// A command's exit status after it stopped its streams: `status` when no stop
+// signal came; else a line saying so and 128 + the signal, as a shell reports
+// a process ended by it (the recording, if any, is complete).
+int CliStoppedStatus(int status);
 
 // Prints "zorvix-cli: <message>" to standard error and returns 1 (for `return CliFail(...)`).
 int CliFail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,11 +1,13 @@
 // zorvix-cli: the program's core without windows, for demonstrations,
 // scripting and checks.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "app/config.h"
 #include "base/log.h"
+#include "platform/stop_signals.h"
 #include "res/strings.h"
 #include "tools/cli.h"
 #include "tools/cli_getopt.h"
@@ -45,6 +47,25 @@ CliRegistrar::CliRegistrar(const CliCommand& command) {
 
 const std::vector<CliCommand>& CliCommands() {
   return Registry();
+}
+
+namespace {
+std::atomic<int> g_stop_signal{0};
+}  // namespace
+
+void CliCatchStopSignals() {
+  OnStopSignal([](int sig) { g_stop_signal = sig; });
+}
+
+int CliStopSignal() {
+  return g_stop_signal.load();
+}
+
+int CliStoppedStatus(int status) {
+  const int sig = CliStopSignal();
+  if (sig == 0) return status;
+  fprintf(stderr, "zorvix-cli: stopped by %s\n", StopSignalName(sig));
+  return 128 + sig;
 }
 
 int CliFail(const char* fmt, ...) {

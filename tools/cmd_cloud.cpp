@@ -152,6 +152,7 @@ void Play(CQuarnServer* qs, const DeviceRecord& device, const std::vector<CloudR
   COssCacher cacher(device, DataDir());
   CCsPlayerFw player(qs, device, &cacher);
   player.SetRecordList(records);
+  CliCatchStopSignals();
   player.StartPlayer(new CliCloudSink(stats, m.record, display));
   if (m.speed != 0) player.SetSpeed(m.speed);
   player.Locate(from);
@@ -160,6 +161,7 @@ void Play(CQuarnServer* qs, const DeviceRecord& device, const std::vector<CloudR
                        std::chrono::milliseconds(m.seconds * 1000 / (1 << m.speed) + 30000);
   const auto located = std::chrono::steady_clock::now();
   auto finished = [&] {
+    if (CliStopSignal() != 0) return true;
     if (std::chrono::steady_clock::now() >= give_up || stats->download_error != 0) return true;
     const int64_t first = stats->first_video_ts, last = stats->last_video_ts;
     if (first >= 0 &&
@@ -217,7 +219,7 @@ int CloudPlay(const CliOptions& o, const std::vector<std::string>& args) {
   if (m.window && !OpenDisplay(device.name, &windows, &display)) return 1;
   auto stats = std::make_shared<PlayStats>();
   Play(&qs, device, records, m, from, windows.get(), display, stats);
-  return Report(*stats, m);
+  return CliStoppedStatus(Report(*stats, m));
 }
 
 const CliRegistrar kCloud(

@@ -80,8 +80,10 @@ class MediaOutput {
     return true;
   }
 
-  // After the first picture: the snapshot; at once: the recording.
+  // After the first picture: the snapshot; at once: the recording. From
+  // here on a stop signal ends the watch, and the caller stops the streams.
   void Start(const MediaOptions& m, CP2pClient* client) {
+    CliCatchStopSignals();
     if (!m.record.empty()) {
       bool ok = client->RecordStart(m.record.c_str());
       printf("recording:     %s%s\n", m.record.c_str(), ok ? "" : " (failed)");
@@ -101,15 +103,17 @@ class MediaOutput {
         snapshot_asked = client->RequestSnapshot(m.snapshot.c_str());
         printf("snapshot:      %s%s\n", m.snapshot.c_str(), snapshot_asked ? "" : " (refused)");
       }
-      return c.first_error == 0;
+      return c.first_error == 0 && CliStopSignal() == 0;
     };
     if (windows_) {
       windows_->Run(m.seconds, each_second);
       return;
     }
-    for (int s = 1; s <= m.seconds; ++s) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      if (!each_second(s)) break;
+    // Tenths of a second, so that a stop signal is answered at once.
+    for (int tenth = 1; tenth <= m.seconds * 10; ++tenth) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (CliStopSignal() != 0) break;
+      if (tenth % 10 == 0 && !each_second(tenth / 10)) break;
     }
   }
 
@@ -180,7 +184,7 @@ int RunLive(const CliOptions& o, const std::vector<std::string>& args) {
   client->RecordStop();
   client->StopSoundStream();
   client->StopLiveStreams();
-  return Report(&sink, m.dump);
+  return CliStoppedStatus(Report(&sink, m.dump));
 }
 
 int RunSdList(const CliOptions& o, const MediaOptions& m) {
@@ -232,7 +236,7 @@ int RunSdPlay(const CliOptions& o, const MediaOptions& m) {
   output.Watch(m, &sink, client);
   client->RecordStop();
   client->StopSdPlayback();
-  return Report(&sink, m.dump);
+  return CliStoppedStatus(Report(&sink, m.dump));
 }
 
 int RunSd(const CliOptions& o, const std::vector<std::string>& args) {
