@@ -1,3 +1,0 @@
-// Moved to media/vout/video_window.h; this stays only while older sources still name it here.
-#pragma once
-#include "media/vout/video_window.h"

@@ -1,3 +1,0 @@
-// Moved to media/vout/yuv_convert_internal.h; this stays only while older sources still name it here.
-#pragma once
-#include "media/vout/yuv_convert_internal.h"
