@@ -18,7 +18,7 @@
 
 #include "media/sink/av_render.h"
 #include "media/vout/surface_render.h"
-#include "media/vout/video_window.h"
+#include "bench/support/headless_window.h"
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -61,18 +61,6 @@ class FirstPictureClock {
   std::atomic<int64_t> picture_{0};
 };
 
-// A tile-sized window that is always there and never repaints.
-class BenchVideoWindow : public IVideoWindow {
- public:
-  bool IsAlive() const override { return true; }
-  VideoRect ClientRect() const override { return {0, 0, 960, 540}; }
-  VideoRect ScreenRect() const override { return ClientRect(); }
-  void Invalidate(bool) override {}
-  void PostPictureDrawn(CVideoRenderBase*) override {}
-  void SetMouseCapture(bool) override {}
-  void SetFocus() override {}
-  void SetEventTarget(CVideoRenderBase*) override {}
-};
 
 // Converts like the viewer's renderer and tells the clock of each new picture.
 class ClockedSurfaceRender : public CSurfaceRender {
@@ -104,7 +92,8 @@ class BenchWindowFactory : public IVideoRenderFactory {
 
  private:
   FirstPictureClock* const clock_;
-  const std::shared_ptr<BenchVideoWindow> window_ = std::make_shared<BenchVideoWindow>();
+  // A tile-sized window.
+  const std::shared_ptr<HeadlessVideoWindow> window_ = std::make_shared<HeadlessVideoWindow>(960, 540);
 };
 
 // The tile's sink, noting when the first video frame reaches it.

@@ -25,6 +25,7 @@ extern "C" {
 }
 
 #include "bench/support/bench_util.h"
+#include "bench/support/headless_window.h"
 #include "media/decode/video_dec_ddraw.h"
 #include "media/vout/video_render_base.h"
 #include "media/vout/yuv_convert.h"
@@ -32,18 +33,6 @@ extern "C" {
 namespace {
 
 
-// A window without a display, for a renderer that converts into memory.
-class HeadlessWindow : public IVideoWindow {
- public:
-  bool IsAlive() const override { return true; }
-  VideoRect ClientRect() const override { return {0, 0, 1920, 1080}; }
-  VideoRect ScreenRect() const override { return ClientRect(); }
-  void Invalidate(bool) override {}
-  void PostPictureDrawn(CVideoRenderBase*) override {}
-  void SetMouseCapture(bool) override {}
-  void SetFocus() override {}
-  void SetEventTarget(CVideoRenderBase*) override {}
-};
 
 // Converts every picture into an RGB32 buffer, as the raster presenter does.
 class MemoryRender : public CVideoRenderBase {
@@ -71,7 +60,7 @@ class MemoryFactory : public IVideoRenderFactory {
  public:
   bool IsVideoWindow(WindowHandle w) override { return w != nullptr; }
   std::unique_ptr<CVideoRenderBase> CreateRender(WindowHandle) override {
-    return std::make_unique<MemoryRender>(std::make_shared<HeadlessWindow>());
+    return std::make_unique<MemoryRender>(std::make_shared<HeadlessVideoWindow>());
   }
 };
 
@@ -85,7 +74,7 @@ double ThreadCpuSeconds() {
 
 // Decodes and converts every unit; returns the thread's CPU seconds.
 double PlayStream(const std::vector<AccessUnit>& units, MemoryFactory* factory) {
-  HeadlessWindow window;
+  HeadlessVideoWindow window;
   CVideoDecDDraw dec(&window, factory);
   const double t0 = ThreadCpuSeconds();
   for (const AccessUnit& u : units) dec.DecodeAndShow(CODEC_H264, u.data(), u.size(), 2);
