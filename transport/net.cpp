@@ -171,18 +171,18 @@ int RecvExact(int fd, void* data, size_t size, Clock::time_point deadline, const
 
 int SendMessage(int fd, Frame type, const std::vector<uint8_t>& payload, Clock::time_point deadline,
                 const CancelToken* cancel) {
-  std::vector<uint8_t> bytes(kFrameHeaderBytes + payload.size());
+  std::vector<uint8_t> bytes(kWireHeaderBytes + payload.size());
   EncodeHeader({static_cast<uint8_t>(type), 0, static_cast<uint32_t>(payload.size())}, bytes.data());
-  if (!payload.empty()) memcpy(bytes.data() + kFrameHeaderBytes, payload.data(), payload.size());
+  if (!payload.empty()) memcpy(bytes.data() + kWireHeaderBytes, payload.data(), payload.size());
   return SendAll(fd, bytes.data(), bytes.size(), deadline, cancel);
 }
 
 int RecvMessage(int fd, Message* message, uint32_t max_payload, Clock::time_point deadline,
                 const CancelToken* cancel) {
-  uint8_t raw[kFrameHeaderBytes];
+  uint8_t raw[kWireHeaderBytes];
   int rc = RecvExact(fd, raw, sizeof raw, deadline, cancel);
   if (rc != 0) return rc;
-  FrameHeader header;
+  WireHeader header;
   if (!DecodeHeader(raw, &header) || header.length > max_payload) return P2P_ERROR_SESSION_CLOSED_REMOTE;
   message->type = header.type;
   message->channel = header.channel;

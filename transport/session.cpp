@@ -18,7 +18,7 @@ namespace {
 
 // The reader's socket buffer: room for two whole frames, so after moving the
 // unparsed rest to the front a whole frame always fits.
-constexpr size_t kReaderBufferBytes = 4 * (kMaxDataFrameBytes + kFrameHeaderBytes);
+constexpr size_t kReaderBufferBytes = 4 * (kMaxDataFrameBytes + kWireHeaderBytes);
 // The writer hands the socket at most this much per turn.
 constexpr size_t kMaxBatchBytes = 256 * 1024;
 // How often the threads look at the clock and the stop flag while idle.
@@ -42,9 +42,9 @@ void AppendChunk(std::deque<std::vector<char>>* chunks, const char* data, size_t
 }
 
 void AppendHeader(std::vector<char>* out, Frame type, uint8_t channel, uint32_t length) {
-  uint8_t raw[kFrameHeaderBytes];
+  uint8_t raw[kWireHeaderBytes];
   EncodeHeader({static_cast<uint8_t>(type), channel, length}, raw);
-  out->insert(out->end(), raw, raw + kFrameHeaderBytes);
+  out->insert(out->end(), raw, raw + kWireHeaderBytes);
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void Session::ReaderLoop() {
     pollfd p{fd, POLLIN, 0};
     int ready = poll(&p, 1, kThreadTickMs);
     if (ready <= 0) continue;
-    if (begin > 0 && buffer.size() - end < kMaxDataFrameBytes + kFrameHeaderBytes) {
+    if (begin > 0 && buffer.size() - end < kMaxDataFrameBytes + kWireHeaderBytes) {
       memmove(buffer.data(), buffer.data() + begin, end - begin);
       end -= begin;
       begin = 0;
@@ -136,17 +136,17 @@ void Session::ReaderLoop() {
     end += static_cast<size_t>(n);
     last_received_ = Clock::now();
     bool ok = true;
-    while (ok && end - begin >= kFrameHeaderBytes) {
-      FrameHeader header;
+    while (ok && end - begin >= kWireHeaderBytes) {
+      WireHeader header;
       const uint8_t* raw = reinterpret_cast<const uint8_t*>(buffer.data() + begin);
       uint32_t limit = raw[0] == static_cast<uint8_t>(Frame::kData) ? kMaxDataFrameBytes : kMaxControlMessageBytes;
       if (!DecodeHeader(raw, &header) || header.length > limit) {
         ok = false;
         break;
       }
-      if (end - begin < kFrameHeaderBytes + header.length) break;
-      ok = HandleFrameLocked(header, buffer.data() + begin + kFrameHeaderBytes);
-      begin += kFrameHeaderBytes + header.length;
+      if (end - begin < kWireHeaderBytes + header.length) break;
+      ok = HandleFrameLocked(header, buffer.data() + begin + kWireHeaderBytes);
+      begin += kWireHeaderBytes + header.length;
     }
     if (begin == end) begin = end = 0;
     if (!ok || stop_) {
@@ -156,7 +156,7 @@ void Session::ReaderLoop() {
   }
 }
 
-bool Session::HandleFrameLocked(const FrameHeader& header, const char* payload) {
+bool Session::HandleFrameLocked(const WireHeader& header, const char* payload) {
   switch (static_cast<Frame>(header.type)) {
     case Frame::kData: {
       if (header.channel >= kP2pChannelCount) return false;

@@ -87,7 +87,7 @@ class Session {
   // Tells both threads to stop and wakes every waiting call. mu_ held.
   void StopAndWakeAllLocked();
   // Handles one complete frame from the reader. mu_ held. False on a protocol error.
-  bool HandleFrameLocked(const FrameHeader& header, const char* payload);
+  bool HandleFrameLocked(const WireHeader& header, const char* payload);
   // Builds the next batch of frames into `out`; true when it ends with the
   // close frame. mu_ held.
   bool BuildBatchLocked(std::vector<char>* out, size_t in_flight[kP2pChannelCount], bool ping_due);

@@ -4,7 +4,7 @@
 
 namespace p2p {
 
-void EncodeHeader(const FrameHeader& header, uint8_t out[kFrameHeaderBytes]) {
+void EncodeHeader(const WireHeader& header, uint8_t out[kWireHeaderBytes]) {
   out[0] = header.type;
   out[1] = header.channel;
   out[2] = 0;
@@ -12,7 +12,7 @@ void EncodeHeader(const FrameHeader& header, uint8_t out[kFrameHeaderBytes]) {
   WriteBe32(out + 4, header.length);
 }
 
-bool DecodeHeader(const uint8_t in[kFrameHeaderBytes], FrameHeader* header) {
+bool DecodeHeader(const uint8_t in[kWireHeaderBytes], WireHeader* header) {
   header->type = in[0];
   header->channel = in[1];
   header->length = ReadBe32(in + 4);

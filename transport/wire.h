@@ -11,7 +11,7 @@
 
 namespace p2p {
 
-inline constexpr size_t kFrameHeaderBytes = 8;
+inline constexpr size_t kWireHeaderBytes = 8;
 
 enum class Frame : uint8_t {
   // Session (after the handshake), both ways.
@@ -41,15 +41,15 @@ enum class Frame : uint8_t {
 inline constexpr uint32_t kHelloMagic = 0x5A565831;  // "ZVX1"
 inline constexpr uint8_t kProtocolVersion = 1;
 
-struct FrameHeader {
+struct WireHeader {
   uint8_t type = 0;
   uint8_t channel = 0;
   uint32_t length = 0;
 };
 
-void EncodeHeader(const FrameHeader& header, uint8_t out[kFrameHeaderBytes]);
+void EncodeHeader(const WireHeader& header, uint8_t out[kWireHeaderBytes]);
 // False when the reserved bytes are not zero.
-bool DecodeHeader(const uint8_t in[kFrameHeaderBytes], FrameHeader* header);
+bool DecodeHeader(const uint8_t in[kWireHeaderBytes], WireHeader* header);
 
 struct Message {
   uint8_t type = 0;

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* rest = in.here();
   size_t rest_size = in.left();
 
-  if (rest_size >= p2p::kFrameHeaderBytes) {
-    p2p::FrameHeader header;
+  if (rest_size >= p2p::kWireHeaderBytes) {
+    p2p::WireHeader header;
     (void)p2p::DecodeHeader(rest, &header);
   }
   // Every payload field reader over the bytes after the header.

@@ -92,11 +92,11 @@ TEST(DeviceId, Syntax) {
 }
 
 TEST(Wire, HeaderRoundTripAndReservedBytes) {
-  uint8_t raw[p2p::kFrameHeaderBytes];
+  uint8_t raw[p2p::kWireHeaderBytes];
   p2p::EncodeHeader({0x01, 7, 0x01020304}, raw);
   const uint8_t expected[] = {0x01, 7, 0, 0, 0x01, 0x02, 0x03, 0x04};
   EXPECT_EQ(0, memcmp(raw, expected, sizeof raw));
-  p2p::FrameHeader header;
+  p2p::WireHeader header;
   ASSERT_TRUE(p2p::DecodeHeader(raw, &header));
   EXPECT_EQ(header.type, 0x01);
   EXPECT_EQ(header.channel, 7);
