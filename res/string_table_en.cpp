@@ -1,4 +1,5 @@
-// English texts. Spelling kept as the program has always shown it.
+// English texts. Spelling kept as the program has always shown it, except
+// where it was plainly wrong (131 is the sign-out button, 109 misspelt).
 #include "res/string_tables.h"
 
 namespace res_tables {
@@ -11,7 +12,7 @@ const std::vector<StringEntry> kStringsEn = {
     {106, "Waiting for the media stream ..."},
     {107, "Fetching playlist ..."},
     {108, "No data"},
-    {109, "Disonnected due to be idle too long. Double click to connect again."},
+    {109, "Disconnected after being idle too long. Double-click to connect again."},
     {110, "Device is offline"},
     {111, "Authentication failure !"},
     {112, "Device reaches the max connections!"},
@@ -33,7 +34,7 @@ const std::vector<StringEntry> kStringsEn = {
     {128, "Live Media"},
     {129, "SD Playback"},
     {130, "Cloud Playback"},
-    {131, "Logon"},
+    {131, "Sign out"},
     {132, "Select Date"},
     {133, "Phone number or e-mail"},
     {134, "Password"},
@@ -50,6 +51,41 @@ const std::vector<StringEntry> kStringsEn = {
     {160, "Open in tiles"},
     {161, "Find a camera (name or uuid)"},
     {162, "The groups could not be saved.\n%s"},
+    {163, "No video for %d s"},
+    {164, "The camera sends no video."},
+    {165, "Snapshot saved: %s"},
+    {166, "Recording to %s"},
+    {167, "Recording saved: %s"},
+    {168, "Open folder"},
+    {169, "Talkback needs a microphone, and none was found."},
+    {170, "No file manager could open the folder. Its path:\n%s"},
+    {171, "The snapshot could not be taken."},
+    {172, "The recording could not be started."},
+    {173, "The camera did not take the talkback."},
+    {174, "Information"},
+    {175, "Full screen"},
+    {176, "Open"},
+    {177, "Open in tile %d"},
+    {178, "Copy uuid"},
+    {179, "Refresh thumbnail"},
+    {180, "Resolution"},
+    {181, "Codec"},
+    {182, "Frame rate"},
+    {183, "Bit rate"},
+    {184, "Connection"},
+    {185, "direct"},
+    {186, "relayed"},
+    {187, "Newest picture"},
+    {188, "Battery"},
+    {189, "none yet"},
+    {190, "%d ms ago"},
+    {191, "Tile %d"},
+    {192, "Layout: 1, 4 or 9 tiles"},
+    {193, "Pan and tilt"},
+    {194, "Mobile network"},
+    {195, "Stop recording"},
+    {196, "Sound on"},
+    {197, "Sound off"},
 };
 
 const std::vector<MenuEntry> kMenusEn = {

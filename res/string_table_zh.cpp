@@ -1,6 +1,5 @@
-// Simplified Chinese texts (UTF-8). Same ids as the English table. Two texts
-// differ in meaning on purpose: 131 means "sign out", and 144 speaks of a
-// permission problem.
+// Simplified Chinese texts (UTF-8). Same ids as the English table. 144
+// speaks of a permission problem where the English text is vaguer.
 #include "res/string_tables.h"
 
 namespace res_tables {
@@ -52,6 +51,41 @@ const std::vector<StringEntry> kStringsZh = {
     {160, "在窗格中打开"},
     {161, "查找设备（名称或 UUID）"},
     {162, "分组未能保存。\n%s"},
+    {163, "%d 秒没有图像"},
+    {164, "摄像机没有发送图像"},
+    {165, "抓图已保存：%s"},
+    {166, "正在录像：%s"},
+    {167, "录像已保存：%s"},
+    {168, "打开文件夹"},
+    {169, "没有找到麦克风，无法对讲。"},
+    {170, "没有可以打开该文件夹的文件管理器。路径：\n%s"},
+    {171, "抓图失败。"},
+    {172, "录像未能开始。"},
+    {173, "设备未接受对讲。"},
+    {174, "信息"},
+    {175, "全屏"},
+    {176, "打开"},
+    {177, "在窗格 %d 中打开"},
+    {178, "复制 UUID"},
+    {179, "刷新缩略图"},
+    {180, "分辨率"},
+    {181, "编码"},
+    {182, "帧率"},
+    {183, "码率"},
+    {184, "连接"},
+    {185, "直连"},
+    {186, "中继"},
+    {187, "最新图像"},
+    {188, "电池"},
+    {189, "尚无"},
+    {190, "%d 毫秒前"},
+    {191, "窗格 %d"},
+    {192, "分屏：1、4 或 9 个窗格"},
+    {193, "云台"},
+    {194, "移动网络"},
+    {195, "停止录像"},
+    {196, "打开声音"},
+    {197, "关闭声音"},
 };
 
 const std::vector<MenuEntry> kMenusZh = {

@@ -69,13 +69,18 @@ class RowDelegate : public QStyledItemDelegate {
     }
     p->setFont(SongtiFont(100));
     // On the orange selection the state colours would not read: white there.
-    p->setPen(selected ? QColor(Qt::white) : ColorFromColorRef(devlist::TextColor(row.alive, row.online)));
+    p->setPen(selected ? QColor(Qt::white)
+                       : ColorFromColorRef(devlist::TextColor(row.alive, row.online)));
     const QFontMetrics fm(p->font());
     const int w = g.text_right - g.text.x;
     int y = g.text.y;
-    for (const QString& line : {row.name, row.uuid, row.version}) {
+    const bool noted = !row.note.text.isEmpty();
+    const QString lines[] = {row.name, row.uuid, noted ? row.note.text : row.version};
+    for (int i = 0; i < 3; ++i) {
+      // The tile's state in its own colour: a frozen camera is not green here.
+      if (i == 2 && noted && !selected) p->setPen(ColorFromColorRef(row.note.color));
       p->drawText(QRect(g.text.x, y, w, devlist::kLineStep), Qt::AlignLeft | Qt::AlignTop,
-                  fm.elidedText(line, Qt::ElideRight, w));
+                  fm.elidedText(lines[i], Qt::ElideRight, w));
       y += devlist::kLineStep;
     }
     p->restore();
@@ -133,12 +138,28 @@ void CDeviceListView::ApplyFilter() {
   }
 }
 
-void CDeviceListView::RedrawItem(int index) {
-  thumbnails_.erase(index);
+void CDeviceListView::SetTileNotes(const std::map<int, TileNote>& notes) {
+  std::vector<int> changed;
+  for (const auto& [index, note] : notes) {
+    auto it = notes_.find(index);
+    if (it == notes_.end() || !(it->second == note)) changed.push_back(index);
+  }
+  for (const auto& [index, note] : notes_)
+    if (!notes.count(index)) changed.push_back(index);
+  notes_ = notes;
+  for (int index : changed) RepaintRow(index);
+}
+
+void CDeviceListView::RepaintRow(int index) {
   for (int row = 0; row < count(); ++row) {
     QListWidgetItem* it = item(row);
     if (it->data(Qt::UserRole).toInt() == index) viewport()->update(visualItemRect(it));
   }
+}
+
+void CDeviceListView::RedrawItem(int index) {
+  thumbnails_.erase(index);
+  RepaintRow(index);
 }
 
 CDeviceListView::Row CDeviceListView::RowFor(int index) {
@@ -150,6 +171,7 @@ CDeviceListView::Row CDeviceListView::RowFor(int index) {
   row.version = QString::fromStdString(devlist::VersionLine(r.current_version));
   row.online = r.is_online != 0;
   row.alive = devices_->IsAlive(index);
+  if (auto note = notes_.find(index); note != notes_.end()) row.note = note->second;
   auto it = thumbnails_.find(index);
   if (it == thumbnails_.end()) {
     QPixmap pm;
@@ -190,7 +212,8 @@ void CDeviceListView::mousePressEvent(QMouseEvent* e) {
 
 void CDeviceListView::mouseMoveEvent(QMouseEvent* e) {
   if (press_index_ >= 0 && (e->buttons() & Qt::LeftButton) &&
-      (e->position().toPoint() - press_point_).manhattanLength() >= QApplication::startDragDistance()) {
+      (e->position().toPoint() - press_point_).manhattanLength() >=
+          QApplication::startDragDistance()) {
     const int index = press_index_;
     press_index_ = -1;
     emit dragRequested(index);

@@ -9,7 +9,6 @@
 
 #include <QListWidget>
 #include <QPixmap>
-
 #include <map>
 #include <string>
 
@@ -27,6 +26,15 @@ class CDeviceListView : public QListWidget {
   int DeviceIndexAt(const QPoint& p) const;  // -1 when no row is there
   // Shows only the cameras whose name or uuid holds `text` ("": all).
   void SetFilter(const QString& text);
+  // What the tiles say about their cameras: by device index, the text and
+  // its colour (0x00BBGGRR). A row with a state shows it instead of its
+  // version line. Rows not named show none.
+  struct TileNote {
+    QString text;
+    uint32_t color = 0;
+    bool operator==(const TileNote&) const = default;
+  };
+  void SetTileNotes(const std::map<int, TileNote>& notes);
 
   // What a row draws (for the delegate).
   struct Row {
@@ -34,6 +42,7 @@ class CDeviceListView : public QListWidget {
     bool online = false;
     bool alive = false;
     QPixmap thumbnail;  // null: none yet
+    TileNote note;      // empty text: none
   };
   Row RowFor(int index);
 
@@ -50,11 +59,13 @@ class CDeviceListView : public QListWidget {
 
  private:
   void ApplyFilter();
+  void RepaintRow(int index);  // keeps the thumbnail
 
   const DeviceList* devices_ = nullptr;
   std::string data_dir_;
   std::map<int, QPixmap> thumbnails_;  // by device index; loaded once per redraw
   std::string filter_;
+  std::map<int, TileNote> notes_;
   QPoint press_point_;
   int press_index_ = -1;
 };

@@ -7,8 +7,10 @@
 #include <QScreen>
 #include <QThread>
 
+#include "base/clock.h"
 #include "ui/core/device_list.h"
 #include "ui/core/tile_layout.h"
+#include "ui/core/tile_meter.h"
 #include "ui/qt_skin_canvas.h"
 #include "ui/ui_fonts.h"
 #include "ui/video_list_pane.h"
@@ -17,6 +19,8 @@ namespace {
 
 const QColor kTileBack(0x26, 0x26, 0x26);
 const QColor kPipFrame(0xFF, 0x00, 0x00);
+// Over a picture that is no longer live.
+const QColor kDimming(0, 0, 0, 150);
 
 QFont& StatusFont() {
   static QFont font = SongtiFont(160);
@@ -28,7 +32,9 @@ QFont& StatusFont() {
 // ---------------------------------------------------------------------------
 // CPipWnd
 
-CPipWnd::CPipWnd(QWidget* parent) : VideoWidget(parent) { hide(); }
+CPipWnd::CPipWnd(QWidget* parent) : VideoWidget(parent) {
+  hide();
+}
 
 LensView CPipWnd::View() const {
   LensView v;
@@ -46,7 +52,8 @@ void CPipWnd::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     p.setPen(Qt::white);
-    p.drawText(width() / 2 - 40, height() / 2 - 8 + fontMetrics().ascent(), QStringLiteral("Waiting..."));
+    p.drawText(width() / 2 - 40, height() / 2 - 8 + fontMetrics().ascent(),
+               QStringLiteral("Waiting..."));
   }
   QPainter p(this);
   QPen pen(kPipFrame, tiles::kPipFrame);
@@ -64,9 +71,12 @@ void CPipWnd::mouseDoubleClickEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------------------
 // CVideoWnd
 
-void CVideoWnd::SetStatusFont(const QFont& font) { StatusFont() = font; }
+void CVideoWnd::SetStatusFont(const QFont& font) {
+  StatusFont() = font;
+}
 
-CVideoWnd::CVideoWnd(CVideoListPane* pane, int index) : VideoWidget(pane), pane_(pane), index_(index) {
+CVideoWnd::CVideoWnd(CVideoListPane* pane, int index)
+    : VideoWidget(pane), pane_(pane), index_(index), meter_(std::make_shared<StreamMeter>()) {
   setFocusPolicy(Qt::ClickFocus);
   pip_ = new CPipWnd(this);
   connect(pip_, &CPipWnd::exchangeRequested, this, &CVideoWnd::exchangeRequested);
@@ -79,7 +89,9 @@ CVideoWnd::CVideoWnd(CVideoListPane* pane, int index) : VideoWidget(pane), pane_
 
 CVideoWnd::~CVideoWnd() = default;
 
-AvEventTargetPtr CVideoWnd::NotifyTarget() { return notify_; }
+AvEventTargetPtr CVideoWnd::NotifyTarget() {
+  return notify_;
+}
 
 void CVideoWnd::AttachDevice(DeviceNode* device) {
   device_ = device;
@@ -94,9 +106,26 @@ void CVideoWnd::ResetTile(bool clear_device) {
   repaint();
 }
 
-void CVideoWnd::SetStatus(int status) { Apply(state_.SetStatus(status)); }
+void CVideoWnd::SetStatus(int status) {
+  Apply(state_.SetStatus(status));
+}
 
-void CVideoWnd::ShowResult(int code) { Apply(state_.ShowResult(code)); }
+void CVideoWnd::WatchStream(bool on) {
+  if (on) {
+    Apply(state_.StartWatch(MonotonicMs()));
+    watch_timer_.start(kWatchTickMs, this);
+  } else {
+    Apply(state_.StopWatch());
+  }
+}
+
+void CVideoWnd::RetryLater(int code) {
+  Apply(state_.RetryLater(code));
+}
+
+void CVideoWnd::ShowResult(int code) {
+  Apply(state_.ShowResult(code));
+}
 
 int CVideoWnd::GetRenderTarget(LensView views[2]) {
   views[0].window = Handle();
@@ -124,26 +153,41 @@ QString CVideoWnd::StatusString() const {
 void CVideoWnd::Apply(const TileEffects& fx) {
   if (fx.stop_countdown) countdown_timer_.stop();
   if (fx.start_countdown) countdown_timer_.start(1000, this);
+  if (state_.watch() == TileState::Watch::kOff) watch_timer_.stop();
   if (fx.hide_pip) ShowPip(false);
   if (fx.show_pip) ShowPip(true);
   if (fx.close_session) CloseSessionOf(device_);
-  if (fx.erase || fx.redraw) update();
-  if (fx.reopen) {
-    // The tile stays as it is while the device is opened again.
-    setUpdatesEnabled(false);
-    emit reopenRequested(index_);
-    setUpdatesEnabled(true);
+  if (fx.erase || fx.redraw) {
+    update();
+    emit stateChanged(index_);
   }
+  // Restarting and reopening block while the camera answers: they run after
+  // this event, never inside the tile's own state change.
+  if (fx.restart_stream)
+    QMetaObject::invokeMethod(
+        this, [this] { emit restartRequested(index_); }, Qt::QueuedConnection);
+  if (fx.reopen)
+    QMetaObject::invokeMethod(
+        this, [this] { emit reopenRequested(index_, true); }, Qt::QueuedConnection);
 }
 
 void CVideoWnd::OnAvEvent(int code, qintptr value) {
   DeviceNode* device = device_;
-  Apply(state_.OnSinkEvent(code, value, pip_->isVisible(), [device] { return SessionFactsOf(device); }));
+  Apply(state_.OnSinkEvent(code, value, pip_->isVisible(),
+                           [device] { return SessionFactsOf(device); }));
 }
 
 void CVideoWnd::timerEvent(QTimerEvent* e) {
   if (e->timerId() == countdown_timer_.timerId()) {
     Apply(state_.OnCountdownTick());
+    return;
+  }
+  if (e->timerId() == watch_timer_.timerId()) {
+    WatchFacts f;
+    f.now_ms = MonotonicMs();
+    f.newest_ms = meter_->NewestMs(0);
+    f.session_alive = SessionAliveOf(device_);
+    Apply(state_.OnWatchTick(f));
     return;
   }
   VideoWidget::timerEvent(e);
@@ -152,6 +196,7 @@ void CVideoWnd::timerEvent(QTimerEvent* e) {
 void CVideoWnd::paintEvent(QPaintEvent* e) {
   if (HasPicture()) {
     VideoWidget::paintEvent(e);
+    if (state_.dimmed()) QPainter(this).fillRect(rect(), kDimming);
   } else {
     QPainter p(this);
     p.fillRect(rect(), kTileBack);
@@ -188,15 +233,19 @@ void CVideoWnd::resizeEvent(QResizeEvent* e) {
 }
 
 void CVideoWnd::mousePressEvent(QMouseEvent* e) {
+  // The renderer takes a press on the zoom navigator (it pans from there):
+  // it leaves the event accepted, and such a press never starts a tile drag.
+  e->accept();
+  VideoWidget::mousePressEvent(e);
+  const bool navigator = e->isAccepted();
   if (e->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
     if (!full_screen_) {
       pane_->SelectTile(index_);
       press_point_ = e->position().toPoint();
-      drag_armed_ = true;
+      drag_armed_ = !navigator;
     }
   }
-  VideoWidget::mousePressEvent(e);
   // The tile has used the press: it must not reach the main window, where
   // it would count as a press on the window's buttons or frame.
   e->accept();
@@ -228,8 +277,9 @@ void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   drag_armed_ = false;
   const int s = state_.status();
-  if (s == kTileIdleClosed || s == kTileSessionTimeout) {
-    emit reopenRequested(index_);
+  // A broken session that was kept (a 4G camera's) reopens the same way.
+  if (s == kTileIdleClosed || s == kTileSessionTimeout || s == kTileConnectionBroken) {
+    emit reopenRequested(index_, false);
   } else if (full_screen_) {
     LeaveFullScreen();
   } else if (device_) {
@@ -243,8 +293,10 @@ void CVideoWnd::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (e->key() == Qt::Key_F11) {
-    if (full_screen_) LeaveFullScreen();
-    else if (device_) EnterFullScreen();
+    if (full_screen_)
+      LeaveFullScreen();
+    else if (device_)
+      EnterFullScreen();
     return;
   }
   VideoWidget::keyPressEvent(e);

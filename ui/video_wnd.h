@@ -1,5 +1,7 @@
 // CVideoWnd: one video tile, the window the first lens of a camera is drawn
-// into, with its status text, the reconnect countdown, full screen and
+// into, with its status text, the reconnect countdown, the watch over a live
+// stream's pictures (a stalled tile dims its last picture and says for how
+// long; the tile asks for a restart or a reopen by itself), full screen and
 // dragging onto other tiles. CPipWnd: the tile's picture-in-picture window
 // (second lens) in its lower left corner, framed in red.
 //
@@ -11,6 +13,7 @@
 
 #include <QBasicTimer>
 #include <QPointer>
+#include <memory>
 
 #include "platform/qt/video_widget.h"
 #include "ui/core/tile_host.h"
@@ -18,6 +21,7 @@
 
 class CVideoListPane;
 class DeviceNode;
+class StreamMeter;
 
 class CPipWnd : public VideoWidget {
   Q_OBJECT
@@ -39,6 +43,8 @@ class CVideoWnd : public VideoWidget, public ITile {
   Q_OBJECT
  public:
   static constexpr int kCountdownTimerId = 3100;
+  // How often the watch looks at the age of the newest picture.
+  static constexpr int kWatchTickMs = 250;
 
   CVideoWnd(CVideoListPane* pane, int index);
   ~CVideoWnd() override;
@@ -53,6 +59,9 @@ class CVideoWnd : public VideoWidget, public ITile {
   int GetRenderTarget(LensView views[2]) override;
   void ShowPip(bool show) override;
   AvEventTargetPtr NotifyTarget() override;
+  std::shared_ptr<StreamMeter> Meter() override { return meter_; }
+  void WatchStream(bool on) override;
+  void RetryLater(int code) override;
 
   void set_index(int index) { index_ = index; }
   void SetDropHighlight(bool on) { drop_highlight_ = on; }
@@ -70,8 +79,14 @@ class CVideoWnd : public VideoWidget, public ITile {
   static void SetStatusFont(const QFont& font);
 
  signals:
-  // Double click on a closed session, or the countdown ran out.
-  void reopenRequested(int index);
+  // Double click on a closed session (`automatic` false), or the tile's own
+  // reopen: the countdown ran out, or a restart brought no picture.
+  void reopenRequested(int index, bool automatic);
+  // The live stream gave no picture for too long: stop and start it on its
+  // session.
+  void restartRequested(int index);
+  // What the tile says about its camera changed (status, dimming).
+  void stateChanged(int index);
   void exchangeRequested();
 
  protected:
@@ -94,6 +109,8 @@ class CVideoWnd : public VideoWidget, public ITile {
   DeviceNode* device_ = nullptr;
   TileState state_;
   QBasicTimer countdown_timer_;
+  QBasicTimer watch_timer_;
+  std::shared_ptr<StreamMeter> meter_;
   bool drop_highlight_ = false;
   bool full_screen_ = false;
   QPointer<QWidget> saved_parent_;

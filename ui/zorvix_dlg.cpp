@@ -44,14 +44,17 @@ using namespace viewer;
 
 namespace {
 
-QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+QString Text(int id) {
+  return QString::fromStdString(LoadText(id));
+}
 
 const char kDlgName[] = "CZorvixDlg::OnCreate";
 
 }  // namespace
 
 CZorvixDlg::CZorvixDlg(CQuarnServer* account,
-                       std::function<int(const std::string&, const std::string&)> sign_in, QWidget* parent)
+                       std::function<int(const std::string&, const std::string&)> sign_in,
+                       QWidget* parent)
     : CBmpbtnContainer(parent, Qt::Window | Qt::FramelessWindowHint),
       account_(account),
       sign_in_(std::move(sign_in)),
@@ -61,8 +64,10 @@ CZorvixDlg::CZorvixDlg(CQuarnServer* account,
   setMinimumSize(kMinWidth, kMinHeight);
   resize(1280, 800);
   message_box = [this](bool error, const QString& caption, const QString& text) {
-    if (error) QMessageBox::critical(this, caption, text);
-    else QMessageBox::information(this, caption, text);
+    if (error)
+      QMessageBox::critical(this, caption, text);
+    else
+      QMessageBox::information(this, caption, text);
   };
 
   const std::string desc = DefaultSkinDescPath();
@@ -123,7 +128,8 @@ void CZorvixDlg::CreateChildren() {
   };
   CreateDatePicker();
 
-  connect(list_, &CDeviceListView::openRequested, this, [this](int device) { OpenDevice(device, -1); });
+  connect(list_, &CDeviceListView::openRequested, this,
+          [this](int device) { OpenDevice(device, -1); });
   auto drag_to_tiles = [this](int device) {
     pane_->BeginDrag([this, device](CVideoWnd* tile) {
       if (tile) OpenDevice(device, tile->Index());
@@ -152,7 +158,13 @@ void CZorvixDlg::CreateChildren() {
   });
   for (int i = 0; i < tiles::kMaxTiles; ++i) {
     CVideoWnd* t = pane_->Tile(i);
-    connect(t, &CVideoWnd::reopenRequested, this, [this, t] { actions_->ReopenTile(t->Index()); });
+    connect(t, &CVideoWnd::reopenRequested, this,
+            [this, t](int, bool automatic) { actions_->ReopenTile(t->Index(), automatic); });
+    connect(t, &CVideoWnd::restartRequested, this, [this, t] {
+      // Without a session to restart on, the tile reopens it.
+      if (!actions_->RestartStream(t->Index())) actions_->ReopenTile(t->Index(), true);
+    });
+    connect(t, &CVideoWnd::stateChanged, this, [this, t] { ShowTileStateInList(t); });
     connect(t, &CVideoWnd::exchangeRequested, this, [this, t] {
       pane_->SelectTile(t->Index());
       actions_->ExchangeLenses();
@@ -217,8 +229,10 @@ void CZorvixDlg::OnDaySelected(const QDate& day) {
   calendar_->Dismiss();
   int64_t midnight = 0;
   if (!LocalTimeToSeconds(day.year(), day.month(), day.day(), 0, 0, 0, &midnight)) return;
-  if (mode_ == kModeCloud) actions_->PlayCloudDay(midnight);
-  else if (mode_ == kModeSd) actions_->PlaySdDay(midnight);
+  if (mode_ == kModeCloud)
+    actions_->PlayCloudDay(midnight);
+  else if (mode_ == kModeSd)
+    actions_->PlaySdDay(midnight);
   UpdateButtons();
 }
 
@@ -286,17 +300,20 @@ void CZorvixDlg::RefreshDevList() {
     LogPrint(LOG_ERROR, stderr, kFunc, "GetDeviceList failed: %d\n", rc);
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count();
-  LogPrint(LOG_MILESTONE, stdout, kFunc, "GetDeviceList: %d devices. takes %d ms\n", devices_.size(),
-           static_cast<int>(ms));
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  LogPrint(LOG_MILESTONE, stdout, kFunc, "GetDeviceList: %d devices. takes %d ms\n",
+           devices_.size(), static_cast<int>(ms));
 
   EnableButton(ButtonIndex(kBtnRefresh), false);
   std::vector<ThumbnailJob> jobs;
   if (devices_.size() < kManyDevices)
     for (int i = 0; i < devices_.size(); ++i)
-      jobs.push_back({devices_.record(i).image_path, ThumbnailPath(DataDir(), devices_.record(i).uuid)});
+      jobs.push_back(
+          {devices_.record(i).image_path, ThumbnailPath(DataDir(), devices_.record(i).uuid)});
   thumbnails_.Start(
-      std::move(jobs), [this](int index) { PostForList([this, index] { list_->RedrawItem(index); }); },
+      std::move(jobs),
+      [this](int index) { PostForList([this, index] { list_->RedrawItem(index); }); },
       [this] {
         QMetaObject::invokeMethod(
             this, [this] { EnableButton(ButtonIndex(kBtnRefresh), true); }, Qt::QueuedConnection);
@@ -343,6 +360,22 @@ void CZorvixDlg::RememberTiles() {
     WriteConfigString(cfg::kTiles.section, cfg::kTiles.key, text);
 }
 
+void CZorvixDlg::ShowTileStateInList(CVideoWnd*) {
+  std::map<int, CDeviceListView::TileNote> notes;
+  for (int slot = 0; slot < tiles::kMaxTiles; ++slot) {
+    CVideoWnd* tile = pane_->Tile(slot);
+    const int index = tile ? devices_.IndexOf(tile->Device()) : -1;
+    if (index < 0) continue;
+    const TileState& st = tile->state();
+    // Only what needs the user's eye: a tile that is live says nothing here.
+    if (!st.dimmed() && st.status() != kTileIdleClosed && st.status() < kTileError) continue;
+    const QString text = tile->StatusString();
+    if (text.isEmpty()) continue;
+    notes[index] = {text, StatusColor(st.status())};
+  }
+  list_->SetTileNotes(notes);
+}
+
 void CZorvixDlg::RestoreTiles() {
   if (mode_ != kModeLive || shut_down_) return;
   const std::vector<std::string> uuids = ParseTileMemory(ReadConfigString(cfg::kTiles));
@@ -384,7 +417,8 @@ void CZorvixDlg::SetMode(int m) {
   timeline_->setVisible(playback);
   if (!playback) calendar_->Dismiss();
   ShowButton(ButtonIndex(kBtnPad), !playback);
-  for (int id : {kBtnDate, kBtnSpeed0, kBtnSpeed1, kBtnSpeed2}) ShowButton(ButtonIndex(id), playback);
+  for (int id : {kBtnDate, kBtnSpeed0, kBtnSpeed1, kBtnSpeed2})
+    ShowButton(ButtonIndex(id), playback);
   if (playback)
     for (int id : {kBtnPip, kBtnExchange, kBtnEyes}) ShowButton(ButtonIndex(id), false);
   CheckButton(ButtonIndex(kBtnLive), m == kModeLive);
@@ -437,7 +471,8 @@ void CZorvixDlg::ShutDown() {
   devices_.Clear();
   LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::OnClose", "sessions closed in %d ms\n",
            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - start).count()));
+                                std::chrono::steady_clock::now() - start)
+                                .count()));
 }
 
 void CZorvixDlg::closeEvent(QCloseEvent* e) {
@@ -499,42 +534,89 @@ void CZorvixDlg::OnCommand(int id) {
     case kBtnSplit:
       SetSplit((GetButtonState(check_index) & vbutton::kChecked) ? 2 : 1);
       break;
-    case kCmdSplit1: SetSplit(1); break;
-    case kCmdSplit2: SetSplit(2); break;
-    case kBtnClose: close(); break;
-    case kBtnMaximize: isMaximized() ? showNormal() : showMaximized(); break;
-    case kBtnMinimize: showMinimized(); break;
+    case kCmdSplit1:
+      SetSplit(1);
+      break;
+    case kCmdSplit2:
+      SetSplit(2);
+      break;
+    case kBtnClose:
+      close();
+      break;
+    case kBtnMaximize:
+      isMaximized() ? showNormal() : showMaximized();
+      break;
+    case kBtnMinimize:
+      showMinimized();
+      break;
     case kBtnSignOut:
-    case kCmdSignOut: SignOut(); break;
-    case kBtnLive: SetMode(kModeLive); break;
-    case kBtnSd: SetMode(kModeSd); break;
-    case kBtnCloud: SetMode(kModeCloud); break;
-    case kBtnSettings: ShowSettingsMenu(); break;
+    case kCmdSignOut:
+      SignOut();
+      break;
+    case kBtnLive:
+      SetMode(kModeLive);
+      break;
+    case kBtnSd:
+      SetMode(kModeSd);
+      break;
+    case kBtnCloud:
+      SetMode(kModeCloud);
+      break;
+    case kBtnSettings:
+      ShowSettingsMenu();
+      break;
     case kBtnDate: {
       const int64_t shown = timeline_->cursor();
       calendar_->Popup(shown ? QDateTime::fromSecsSinceEpoch(shown).date() : QDate::currentDate());
       break;
     }
-    case kCmdAbout: CAboutDlg(this).exec(); break;
+    case kCmdAbout:
+      CAboutDlg(this).exec();
+      break;
     case kCmdListView:
       SetDeviceView(0);
       break;
     case kCmdTreeView:
       SetDeviceView(1);
       break;
-    case kCmdIdleTime: CSetIdleDlg(this).exec(); break;
-    case kBtnAudio: actions_->ToggleSound(); break;
-    case kBtnSnapshot: actions_->Snapshot(); break;
-    case kBtnRecord: actions_->ToggleRecord(); break;
-    case kBtnCloseVideo: actions_->CloseSelected(); break;
-    case kBtnSpeed0: actions_->SetSpeed(0); break;
-    case kBtnSpeed1: actions_->SetSpeed(1); break;
-    case kBtnSpeed2: actions_->SetSpeed(2); break;
-    case kBtnPip: actions_->TogglePip(); break;
-    case kBtnExchange: actions_->ExchangeLenses(); break;
-    case kBtnTalk: actions_->ToggleTalk(); break;
-    case kBtnEyes: actions_->SwitchEyes(); break;
-    default: break;
+    case kCmdIdleTime:
+      CSetIdleDlg(this).exec();
+      break;
+    case kBtnAudio:
+      actions_->ToggleSound();
+      break;
+    case kBtnSnapshot:
+      actions_->Snapshot();
+      break;
+    case kBtnRecord:
+      actions_->ToggleRecord();
+      break;
+    case kBtnCloseVideo:
+      actions_->CloseSelected();
+      break;
+    case kBtnSpeed0:
+      actions_->SetSpeed(0);
+      break;
+    case kBtnSpeed1:
+      actions_->SetSpeed(1);
+      break;
+    case kBtnSpeed2:
+      actions_->SetSpeed(2);
+      break;
+    case kBtnPip:
+      actions_->TogglePip();
+      break;
+    case kBtnExchange:
+      actions_->ExchangeLenses();
+      break;
+    case kBtnTalk:
+      actions_->ToggleTalk();
+      break;
+    case kBtnEyes:
+      actions_->SwitchEyes();
+      break;
+    default:
+      break;
   }
   if (id >= kBtnAudio && id <= kBtnEyes) UpdateButtons();
 }
@@ -547,7 +629,8 @@ void CZorvixDlg::ShowSettingsMenu() {
       menu.addSeparator();
       continue;
     }
-    QAction* a = menu.addAction(QString::fromUtf8(item.text.data(), static_cast<int>(item.text.size())));
+    QAction* a =
+        menu.addAction(QString::fromUtf8(item.text.data(), static_cast<int>(item.text.size())));
     a->setData(item.command);
     if (item.command == kCmdListView || item.command == kCmdTreeView) {
       a->setCheckable(true);
@@ -564,9 +647,15 @@ void CZorvixDlg::Apply(const std::vector<ButtonChange>& changes) {
     const int index = ButtonIndex(c.id);
     if (index < 0) continue;
     switch (c.op) {
-      case ButtonChange::kEnable: EnableButton(index, c.on); break;
-      case ButtonChange::kShow: ShowButton(index, c.on); break;
-      case ButtonChange::kCheck: CheckButton(index, c.on); break;
+      case ButtonChange::kEnable:
+        EnableButton(index, c.on);
+        break;
+      case ButtonChange::kShow:
+        ShowButton(index, c.on);
+        break;
+      case ButtonChange::kCheck:
+        CheckButton(index, c.on);
+        break;
     }
   }
 }
@@ -587,7 +676,9 @@ void CZorvixDlg::UpdateLensButton(DeviceNode* device) {
 
 // --- IViewerShell ------------------------------------------------------------
 
-void CZorvixDlg::ShowMessage(int text_id) { message_box(false, Text(IDS_INFORMATION), Text(text_id)); }
+void CZorvixDlg::ShowMessage(int text_id) {
+  message_box(false, Text(IDS_INFORMATION), Text(text_id));
+}
 
 void CZorvixDlg::ShowText(const std::string& text) {
   LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::ShowText", "message: %s\n", text.c_str());
@@ -599,8 +690,10 @@ void CZorvixDlg::ShowConnectError(int code) {
 }
 
 void CZorvixDlg::SetWaitCursor(bool on) {
-  if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 void CZorvixDlg::Flush() {
@@ -614,11 +707,17 @@ void CZorvixDlg::SetRecords(const std::vector<CloudRecord>* list, int64_t t) {
   timeline_->update();
 }
 
-void CZorvixDlg::ClearRecords() { timeline_->ClearRecords(); }
+void CZorvixDlg::ClearRecords() {
+  timeline_->ClearRecords();
+}
 
-int64_t CZorvixDlg::Cursor() const { return timeline_->cursor(); }
+int64_t CZorvixDlg::Cursor() const {
+  return timeline_->cursor();
+}
 
-AvEventTargetPtr CZorvixDlg::EventTarget() { return timeline_->EventTarget(); }
+AvEventTargetPtr CZorvixDlg::EventTarget() {
+  return timeline_->EventTarget();
+}
 
 // --- timers, input, frame ------------------------------------------------------
 
@@ -652,8 +751,10 @@ bool CZorvixDlg::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11 &&
       watched == this) {
     if (CVideoWnd* t = pane_->GetSelectedTile(); t && t->Device()) {
-      if (t->IsFullScreen()) t->LeaveFullScreen();
-      else t->EnterFullScreen();
+      if (t->IsFullScreen())
+        t->LeaveFullScreen();
+      else
+        t->EnterFullScreen();
       return true;
     }
   }
@@ -673,7 +774,8 @@ void CZorvixDlg::mousePressEvent(QMouseEvent* e) {
 void CZorvixDlg::mouseMoveEvent(QMouseEvent* e) {
   if (e->buttons() == Qt::NoButton) {
     const QPoint p = e->position().toPoint();
-    const FrameHit hit = frame::HitTest({p.x(), p.y()}, width(), height(), HitTest({p.x(), p.y()}) >= 0);
+    const FrameHit hit =
+        frame::HitTest({p.x(), p.y()}, width(), height(), HitTest({p.x(), p.y()}) >= 0);
     const bool resizable = frame::ActionFor(hit, isMaximized()) == frame::Action::kResize;
     setCursor(resizable ? FrameCursor(hit) : Qt::ArrowCursor);
   }
@@ -682,7 +784,8 @@ void CZorvixDlg::mouseMoveEvent(QMouseEvent* e) {
 
 void CZorvixDlg::mouseDoubleClickEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
-  const FrameHit hit = frame::HitTest({p.x(), p.y()}, width(), height(), HitTest({p.x(), p.y()}) >= 0);
+  const FrameHit hit =
+      frame::HitTest({p.x(), p.y()}, width(), height(), HitTest({p.x(), p.y()}) >= 0);
   // A double click on the title band maximises or restores, as title bars do.
   if (e->button() == Qt::LeftButton && hit == FrameHit::kCaption) {
     isMaximized() ? showNormal() : showMaximized();

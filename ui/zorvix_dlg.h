@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QBasicTimer>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -54,7 +53,8 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
 
   // `account` is signed in and outlives the window; `sign_in` is what the
   // login dialog uses after a sign-out.
-  CZorvixDlg(CQuarnServer* account, std::function<int(const std::string&, const std::string&)> sign_in,
+  CZorvixDlg(CQuarnServer* account,
+             std::function<int(const std::string&, const std::string&)> sign_in,
              QWidget* parent = nullptr);
   ~CZorvixDlg() override;
 
@@ -128,6 +128,8 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   void PlaceFilterBox();
   // Keeps which cameras the live tiles show, for the next start.
   void RememberTiles();
+  // The list rows of the tiles' cameras say what their tiles say.
+  void ShowTileStateInList(CVideoWnd* changed);
   // False for a camera that opening would refuse now (offline, unless that
   // is not checked or not in the way).
   bool CanOpenNow(int device_index) const;
@@ -154,7 +156,7 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   CmyMonthCalCtrl* calendar_ = nullptr;
   MonthMarks month_marks_;
   std::unique_ptr<RecordImages> record_images_;  // the timeline's hover pictures
-  std::unique_ptr<TileActions> actions_;  // made once the tile grid exists
+  std::unique_ptr<TileActions> actions_;         // made once the tile grid exists
   ThumbnailFetcher thumbnails_;
   IdleCounter idle_;
   QBasicTimer idle_timer_;

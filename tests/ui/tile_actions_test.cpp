@@ -2,6 +2,8 @@
 // stores, account service, P2P server and cameras of the demo world, on
 // loopback): the playback modes' days, the buttons on a playing tile, and
 // the live cases that need real sessions. The windows are small stand-ins.
+#include "ui/core/tile_actions.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,13 +23,15 @@
 #include "cloud/cs_player.h"
 #include "device/device_node.h"
 #include "device/ppcs_init.h"
+#include "device/result_codes.h"
 #include "device/tile_status.h"
 #include "media/record/media_file_name.h"
 #include "res/strings.h"
+#include "sim/camera/sim_camera.h"
 #include "tests/render/render_test_support.h"
 #include "transport/p2p_api.h"
 #include "ui/core/device_list.h"
-#include "ui/core/tile_actions.h"
+#include "ui/core/tile_meter.h"
 #include "ui/core/tile_status.h"
 #include "ui/main/demo_world.h"
 
@@ -95,6 +99,7 @@ class FakeTile : public ITile {
   void ResetTile(bool clear_device) override {
     status_ = kTileNone;
     if (clear_device) device_ = nullptr;
+    watched_ = false;
     ++resets_;
   }
   void SetStatus(int status) override {
@@ -111,6 +116,9 @@ class FakeTile : public ITile {
   }
   void ShowPip(bool show) override { pip_ = show; }
   AvEventTargetPtr NotifyTarget() override { return notify_; }
+  std::shared_ptr<StreamMeter> Meter() override { return meter_; }
+  void WatchStream(bool on) override { watched_ = on; }
+  void RetryLater(int code) override { retry_code_ = code; }
 
   int status() const { return status_; }
   // Pictures drawn into the tile's window (lens 0) or its PiP (lens 1) so far.
@@ -119,6 +127,8 @@ class FakeTile : public ITile {
     return r ? r->pictures : 0;
   }
   const std::vector<int>& seen() const { return seen_; }
+  bool watched() const { return watched_; }
+  int retry_code() const { return retry_code_; }
   RecordingTarget& events() { return *notify_; }
   void set_index(int i) { index_ = i; }
 
@@ -132,7 +142,10 @@ class FakeTile : public ITile {
   int resets_ = 0;
   int last_result_ = 0;
   bool pip_ = false;
+  bool watched_ = false;
+  int retry_code_ = 0;
   std::shared_ptr<RecordingTarget> notify_ = std::make_shared<RecordingTarget>();
+  std::shared_ptr<StreamMeter> meter_ = std::make_shared<StreamMeter>();
 };
 
 class FakeGrid : public ITileGrid {
@@ -173,7 +186,10 @@ class FakeTimeline : public ITimeline {
     ++loads_;
     if (!list || list->empty()) return;
     for (const CloudRecord& r : *list) {
-      if (t < r.start) { cursor_ = r.start; break; }
+      if (t < r.start) {
+        cursor_ = r.start;
+        break;
+      }
       if (t < r.start + r.duration) break;
     }
     if (play_at) play_at(cursor_);
@@ -239,7 +255,8 @@ class WorldEnvironment : public ::testing::Environment {
     ASSERT_TRUE(g_world->demo.Start(&error)) << error;
     g_world->account = std::make_unique<CQuarnServer>();
     const std::string json = MakeP2pInitJson(g_world->demo.p2p_init(), SessionAliveSec());
-    g_world->account->SetTransportHooks({[json] { P2pInitialize(json.c_str()); }, [] { P2pShutdown(); }});
+    g_world->account->SetTransportHooks(
+        {[json] { P2pInitialize(json.c_str()); }, [] { P2pShutdown(); }});
     ASSERT_EQ(g_world->account->InitEndpointsAt(g_world->demo.discovery_url()), 0);
     ASSERT_EQ(g_world->account->Login(g_world->demo.user(), g_world->demo.password()), 0);
   }
@@ -250,8 +267,10 @@ class WorldEnvironment : public ::testing::Environment {
     g_windows = nullptr;
     LogInit(0, nullptr, 0);
     std::error_code ec;
-    if (::testing::UnitTest::GetInstance()->Failed()) printf("kept %s\n", g_world->dir.c_str());
-    else fs::remove_all(g_world->dir, ec);
+    if (::testing::UnitTest::GetInstance()->Failed())
+      printf("kept %s\n", g_world->dir.c_str());
+    else
+      fs::remove_all(g_world->dir, ec);
     delete g_world;
     g_world = nullptr;
   }
@@ -386,7 +405,8 @@ TEST_F(TileActionsTest, SdDayPlaysThroughTheSessionAndACameraWithoutCardSaysSo) 
   ASSERT_FALSE(timeline_.list()->empty()) << "the demo cameras record on their cards every day";
   EXPECT_TRUE(d->client()->GetStreamFlags() & STREAM_PLAYBACK);
   ASSERT_TRUE(PositionArrives());
-  EXPECT_TRUE(Eventually([&] { return tile.events().Saw(2) && tile.Pictures(0) > 0; })) << "no picture";
+  EXPECT_TRUE(Eventually([&] { return tile.events().Saw(2) && tile.Pictures(0) > 0; }))
+      << "no picture";
 
   // The speed buttons follow the card's rate.
   actions_->SetSpeed(1);
@@ -428,6 +448,7 @@ TEST_F(TileActionsTest, LiveOpeningSwapsAShownCameraAndReplacesTileZeroWhenAllAr
     const bool four_g = d->record().device_type.find("sim") != std::string::npos;
     EXPECT_EQ(grid_.tile(i).status() == kTileIdleClosed, four_g) << d->record().name;
     EXPECT_EQ(d->client()->GetStreamFlags() == 0, four_g) << d->record().name;
+    EXPECT_EQ(grid_.tile(i).watched(), !four_g) << "a closed stream is not a stalled one";
   }
 }
 
@@ -435,22 +456,41 @@ TEST_F(TileActionsTest, LiveOpeningSwapsAShownCameraAndReplacesTileZeroWhenAllAr
 
 namespace {
 
-TEST_F(TileActionsTest, ABrokenLiveSessionReopensAfterTheCountdown) {
+TEST_F(TileActionsTest, ALiveTileRestartsAndReopensWithoutBoxes) {
   actions_->set_mode(kModeLive);
   DeviceNode* d = Named("Front Door");
   actions_->OpenDevice(d, -1);
   FakeTile& tile = grid_.tile(0);
   ASSERT_TRUE(Eventually([&] { return tile.Pictures(0) > 0; }));
-  const unsigned flags = d->client()->GetStreamFlags();
-  ASSERT_TRUE(flags & STREAM_LIVE);
-  // -10004 on a streaming camera: the tile counts down, then asks to reopen.
-  EXPECT_EQ(ActionAfterResult(-10004, flags, false), AfterResult::kReconnectAfterCountdown);
+  EXPECT_TRUE(tile.watched()) << "a live stream is watched";
+  EXPECT_GT(tile.Meter()->NewestMs(0), 0) << "the meter sees the frames";
+
+  // Restart on the same session: pictures again, and the meter kept the
+  // time of the last one before (the tile goes on counting from there).
+  const int before = tile.Pictures(0);
+  ASSERT_TRUE(actions_->RestartStream(0));
+  EXPECT_TRUE(d->client()->GetStreamFlags() & STREAM_LIVE);
+  EXPECT_GT(tile.Meter()->NewestMs(0), 0);
+  EXPECT_TRUE(Eventually([&] { return tile.Pictures(0) > before + 5; }))
+      << "no picture after the restart";
+
+  // The tile's own reopen of a camera that refuses it: no box, the camera
+  // stays in the tile, which is told why and tries again later.
+  SimCameraFaults refuse;
+  refuse.refuse_auth = true;
+  g_world->demo.Camera("Front Door")->SetFaults(refuse);
+  actions_->ReopenTile(0, true);
+  g_world->demo.Camera("Front Door")->SetFaults({});
+  EXPECT_TRUE(shell_.connect_errors.empty());
+  EXPECT_EQ(tile.Device(), d);
+  EXPECT_EQ(tile.retry_code(), DEV_ERR_AUTH_FAILED);
+
+  // Asked again (the camera is well): the stream is back, and watched.
   tile.events().Clear();
-  actions_->ReopenTile(0);
+  actions_->ReopenTile(0, true);
   EXPECT_EQ(tile.Device(), d);
   EXPECT_EQ(tile.status(), kTileWaitingStream);
-  EXPECT_TRUE(d->client()->IsConnected());
-  EXPECT_TRUE(d->client()->GetStreamFlags() & STREAM_LIVE);
+  EXPECT_TRUE(tile.watched());
   EXPECT_TRUE(Eventually([&] { return tile.events().Saw(AV_EVENT_FIRST_FRAME); }))
       << "no picture after reopening";
 }

@@ -1,12 +1,13 @@
 // Tile statuses: texts in both languages, colours, the reconnect countdown,
 // render-sink events and the other decisions of the main window's tiles.
+#include "ui/core/tile_status.h"
+
 #include <gtest/gtest.h>
 
 #include "ui/core/device_list_item.h"
 #include "ui/core/idle_counter.h"
 #include "ui/core/ptz_pad.h"
 #include "ui/core/tile_buttons.h"
-#include "ui/core/tile_status.h"
 
 TEST(TileStatusText, EveryStatusWithItsTextAndColour) {
   struct Case {
@@ -20,11 +21,11 @@ TEST(TileStatusText, EveryStatusWithItsTextAndColour) {
       {4, "Connecting ...", kStatusGreen},
       {5, "Waiting for the media stream ...", kStatusGreen},
       {6, "Fetching playlist ...", kStatusGreen},
-      {12, "", kStatusYellow},
+      {12, "No video for 7 s", kStatusYellow},
       {13, "No data", kStatusYellow},
       {14, "No playback list!", kStatusYellow},
       {15, "No playlist.", kStatusYellow},
-      {16, "Disonnected due to be idle too long. Double click to connect again.", kStatusYellow},
+      {16, "Disconnected after being idle too long. Double-click to connect again.", kStatusYellow},
       {17, "ERROR !(-10017)", kStatusRed},
       {18, "Connetion failed", kStatusRed},
       {19, "Connection is breaked", kStatusRed},
@@ -33,10 +34,11 @@ TEST(TileStatusText, EveryStatusWithItsTextAndColour) {
       {22, "Device reaches the max connections!", kStatusRed},
       {23, "Session timeouted. Double click to connect again.", kStatusRed},
       {24, "Having problem when download from cloud(-10017)", kStatusRed},
-      {25, "", kStatusRed},
+      {25, "The camera sends no video.", kStatusRed},
+      {26, "", kStatusRed},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(StatusText(UiLanguage::English, c.status, -10017, 0), c.text) << c.status;
+    EXPECT_EQ(StatusText(UiLanguage::English, c.status, -10017, 0, 7), c.text) << c.status;
     EXPECT_EQ(StatusColor(c.status), c.color) << c.status;
   }
 }
@@ -57,7 +59,7 @@ TEST(TileSinkEvents, SessionErrorsToStatuses) {
     int code;
     int flags;
     bool is_4g;
-    int status;          // after the event
+    int status;  // after the event
     bool close;
     bool countdown;
   } cases[] = {
@@ -65,9 +67,10 @@ TEST(TileSinkEvents, SessionErrorsToStatuses) {
       {-10008, 1, false, kTileOffline, true, false},
       {-10002, 1, false, kTileAuthFailed, true, false},
       {-10099, 1, false, kTileError, true, false},
-      // Broken or timed-out sessions of a streaming non-4G camera reconnect.
-      {-10004, 1, false, kTileFirstPicture, false, true},
-      {-10011, 2, false, kTileFirstPicture, false, true},
+      // Broken or timed-out sessions of a streaming non-4G camera say so at
+      // once and reconnect after the countdown.
+      {-10004, 1, false, kTileConnectionBroken, false, true},
+      {-10011, 2, false, kTileSessionTimeout, false, true},
       // A 4G camera keeps its session and shows the status.
       {-10004, 1, true, kTileConnectionBroken, false, false},
       {-10011, 1, true, kTileSessionTimeout, false, false},
@@ -87,6 +90,7 @@ TEST(TileSinkEvents, SessionErrorsToStatuses) {
     EXPECT_EQ(fx.close_session, c.close) << c.code;
     EXPECT_EQ(fx.start_countdown, c.countdown) << c.code;
     EXPECT_TRUE(fx.hide_pip) << c.code;
+    EXPECT_TRUE(t.dimmed()) << "the last picture is no longer live: " << c.code;
     EXPECT_EQ(asked, (c.code == -10004 || c.code == -10011) ? 1 : 0) << c.code;
     EXPECT_EQ(t.countdown(), c.countdown ? 5 : 0);
   }
@@ -110,27 +114,124 @@ TEST(TileSinkEvents, PicturesAndCloudErrors) {
   EXPECT_FALSE(fx.erase);  // 24 is not below 12
 }
 
-TEST(TileCountdown, FiveTicksThenReopenAndSilenceUntilReset) {
+TEST(TileCountdown, FiveTicksThenReopenTheStatusShownUntilThePicture) {
   TileState t;
-  t.SetStatus(kTileWaitingStream);
+  t.SetStatus(kTileFirstPicture);
   t.OnSinkEvent(-10004, 0, false, [] { return SessionFacts{1, false}; });
   for (int left = 4; left >= 1; --left) {
     const TileEffects fx = t.OnCountdownTick();
     EXPECT_FALSE(fx.reopen);
     EXPECT_EQ(t.countdown(), left);
     EXPECT_EQ(t.Text(UiLanguage::English),
-              "Waiting for the media stream ... -- Try " + std::to_string(left) + " seconds later.");
+              "Connection is breaked -- Try " + std::to_string(left) + " seconds later.");
   }
   const TileEffects fx = t.OnCountdownTick();
   EXPECT_TRUE(fx.reopen);
   EXPECT_TRUE(fx.stop_countdown);
   EXPECT_TRUE(t.retrying());
-  // While retrying nothing is drawn, whatever the status.
-  EXPECT_FALSE(t.SetStatus(kTileConnecting).redraw);
-  EXPECT_EQ(t.Text(UiLanguage::English), "");
-  t.Reset();
+  // While the tile reopens by itself it says what it does, over the dimmed
+  // last picture; the first picture ends all of that.
+  EXPECT_TRUE(t.SetStatus(kTileConnecting).redraw);
+  EXPECT_EQ(t.Text(UiLanguage::English), "Connecting ...");
+  EXPECT_TRUE(t.dimmed());
+  t.StartWatch(0);
+  t.SetStatus(kTileFirstPicture);
   EXPECT_FALSE(t.retrying());
+  EXPECT_FALSE(t.dimmed());
+  EXPECT_EQ(t.watch(), TileState::Watch::kLive);
+  t.Reset();
   EXPECT_EQ(t.status(), kTileNone);
+  EXPECT_EQ(t.watch(), TileState::Watch::kOff);
+}
+
+// A live tile whose newest picture came at 1000 ms, looked at `age` later.
+TEST(TileWatch, FrameAgeToTileState) {
+  using W = TileState::Watch;
+  struct Case {
+    int64_t age;
+    bool alive;
+    W watch;
+    bool dimmed;
+    bool restart, reopen;
+    const char* text;
+  } cases[] = {
+      {0, true, W::kLive, false, false, false, ""},
+      {2999, true, W::kLive, false, false, false, ""},
+      {3000, true, W::kStalled, true, false, false, "No video for 3 s"},
+      {9999, true, W::kStalled, true, false, false, "No video for 9 s"},
+      {10000, true, W::kRestarted, true, true, false, "No video for 10 s -- Try 5 seconds later."},
+      {10000, false, W::kReopening, true, false, true, "No video for 10 s"},
+      {60000, true, W::kRestarted, true, true, false, "No video for 60 s -- Try 5 seconds later."},
+  };
+  for (const Case& c : cases) {
+    TileState t;
+    t.StartWatch(0);
+    t.SetStatus(kTileFirstPicture);
+    t.OnWatchTick({1000, 1000, true});
+    ASSERT_EQ(t.watch(), W::kLive);
+    const TileEffects fx = t.OnWatchTick({1000 + c.age, 1000, c.alive});
+    EXPECT_EQ(t.watch(), c.watch) << c.age;
+    EXPECT_EQ(t.dimmed(), c.dimmed) << c.age;
+    EXPECT_EQ(fx.restart_stream, c.restart) << c.age;
+    EXPECT_EQ(fx.reopen, c.reopen) << c.age;
+    EXPECT_EQ(t.Text(UiLanguage::English), c.text) << c.age;
+  }
+}
+
+TEST(TileWatch, AfterARestartAPictureRecoversElseTheSessionIsReopened) {
+  struct Case {
+    const char* what;
+    int64_t newest_after;  // a picture this long after the restart (-1: none)
+    bool alive;
+    bool reopen;
+  } cases[] = {
+      {"a picture within the grace", 2000, true, false},
+      {"none within the grace", -1, true, true},
+      {"the session died meanwhile", -1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TileState t;
+    t.StartWatch(0);
+    t.SetStatus(kTileFirstPicture);
+    t.OnWatchTick({100, 100, true});
+    ASSERT_TRUE(t.OnWatchTick({10100, 100, true}).restart_stream);
+    const int64_t restart = 10100;
+    const int64_t newest = c.newest_after >= 0 ? restart + c.newest_after : 100;
+    TileEffects fx = t.OnWatchTick({restart + 1000, 100, c.alive});
+    if (c.alive) {
+      EXPECT_FALSE(fx.reopen);
+      EXPECT_EQ(t.countdown(), 4);
+      fx = t.OnWatchTick({restart + kRestartGraceMs, newest, c.alive});
+    }
+    EXPECT_EQ(fx.reopen, c.reopen);
+    EXPECT_EQ(t.dimmed(), c.reopen);
+    EXPECT_EQ(t.watch(), c.reopen ? TileState::Watch::kReopening : TileState::Watch::kLive);
+  }
+}
+
+TEST(TileWatch, WaitingGivesUpAfterTenSecondsAndNothingIsWatchedWithoutAStream) {
+  TileState t;
+  t.SetStatus(kTileWaitingStream);
+  t.StartWatch(5000);
+  EXPECT_FALSE(t.OnWatchTick({5000 + kWaitingGiveUpMs - 1, 0, true}).restart_stream);
+  EXPECT_EQ(t.status(), kTileWaitingStream);
+  const TileEffects fx = t.OnWatchTick({5000 + kWaitingGiveUpMs, 0, true});
+  EXPECT_TRUE(fx.restart_stream);
+  EXPECT_EQ(t.Text(UiLanguage::English), "The camera sends no video. -- Try 5 seconds later.");
+  EXPECT_TRUE(t.dimmed());
+
+  // Playback, a paused one too, and closed tiles: no watch, whatever the age.
+  TileState playback;
+  playback.SetStatus(kTileFirstPicture);
+  const TileEffects none = playback.OnWatchTick({600000, 1000, true});
+  EXPECT_FALSE(none.restart_stream || none.reopen || none.redraw);
+  EXPECT_FALSE(playback.dimmed());
+  // A stream stopped on purpose (idle close) stops the watch.
+  TileState idle;
+  idle.StartWatch(0);
+  idle.StopWatch();
+  EXPECT_FALSE(idle.OnWatchTick({600000, 0, true}).restart_stream);
 }
 
 TEST(TileCountdown, AttachStopsIt) {
@@ -148,11 +249,11 @@ TEST(PtzPad, DirectionFromTheCursor) {
     PadDirection d;
     int cmd;
   } cases[] = {
-      {110, 738, PadDirection::kLeft, 3},  {180, 740, PadDirection::kRight, 6},
-      {144, 700, PadDirection::kUp, 1},    {146, 780, PadDirection::kDown, 2},
-      {154, 728, PadDirection::kUp, 1},    // |dx| = |dy|: vertical wins
-      {154, 748, PadDirection::kDown, 2},  {144, 738, PadDirection::kDown, 2},
-      {99, 738, PadDirection::kNone, 0},   {188, 738, PadDirection::kNone, 0},
+      {110, 738, PadDirection::kLeft, 3}, {180, 740, PadDirection::kRight, 6},
+      {144, 700, PadDirection::kUp, 1},   {146, 780, PadDirection::kDown, 2},
+      {154, 728, PadDirection::kUp, 1},  // |dx| = |dy|: vertical wins
+      {154, 748, PadDirection::kDown, 2}, {144, 738, PadDirection::kDown, 2},
+      {99, 738, PadDirection::kNone, 0},  {188, 738, PadDirection::kNone, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PadDirectionAt({c.x, c.y}, pad), c.d) << c.x << "," << c.y;
@@ -207,7 +308,8 @@ TEST(TileButtons, EmptyTileDisablesAndHides) {
   const auto v = DecideTileButtons(in);
   for (int id : {kBtnAudio, kBtnSnapshot, kBtnRecord, kBtnTalk, kBtnCloseVideo, kBtnPad})
     EXPECT_TRUE(Has(v, id, ButtonChange::kEnable, false)) << id;
-  for (int id : {kBtnPip, kBtnExchange, kBtnEyes}) EXPECT_TRUE(Has(v, id, ButtonChange::kShow, false));
+  for (int id : {kBtnPip, kBtnExchange, kBtnEyes})
+    EXPECT_TRUE(Has(v, id, ButtonChange::kShow, false));
   in.has_selected_tile = false;
   EXPECT_TRUE(DecideTileButtons(in).empty());
 }

@@ -4,8 +4,8 @@
 #include "app/config.h"
 #include "base/log.h"
 #include "device/device_node.h"
-#include "device/ppcs_init.h"
 #include "device/p2p_client.h"
+#include "device/ppcs_init.h"
 
 struct DeviceList::PreloadContext {
   DeviceList* list;
@@ -14,7 +14,9 @@ struct DeviceList::PreloadContext {
 
 DeviceList::DeviceList(CQuarnServer* account) : account_(account) {}
 
-DeviceList::~DeviceList() { Clear(); }
+DeviceList::~DeviceList() {
+  Clear();
+}
 
 void DeviceList::Clear() {
   if (!nodes_.empty()) BreakPendingConnects();
@@ -92,4 +94,11 @@ void CloseSessionOf(DeviceNode* device) {
   if (device && device->client()) device->client()->CloseSession();
 }
 
-DeviceRecord RecordOf(const DeviceNode* device) { return device ? device->record() : DeviceRecord{}; }
+bool SessionAliveOf(DeviceNode* device) {
+  CP2pClient* c = device ? device->client() : nullptr;
+  return c && c->IsConnected() && c->IsAlive();
+}
+
+DeviceRecord RecordOf(const DeviceNode* device) {
+  return device ? device->record() : DeviceRecord{};
+}

@@ -56,7 +56,7 @@ class DeviceList {
   struct PreloadContext;
   CQuarnServer* const account_;
   std::vector<std::unique_ptr<DeviceNode>> nodes_;
-  std::vector<DeviceRecord> records_;  // as listed at the refresh
+  std::vector<DeviceRecord> records_;                      // as listed at the refresh
   std::vector<std::unique_ptr<PreloadContext>> contexts_;  // freed after the nodes
   std::function<void(int)> on_connected_;
 };
@@ -65,4 +65,6 @@ class DeviceList {
 SessionFacts SessionFactsOf(DeviceNode* device);
 // Closes the device's session (a tile's error closed it).
 void CloseSessionOf(DeviceNode* device);
+// The device's session exists and answers.
+bool SessionAliveOf(DeviceNode* device);
 DeviceRecord RecordOf(const DeviceNode* device);

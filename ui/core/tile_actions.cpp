@@ -2,11 +2,11 @@
 
 #include <ctime>
 
+#include "account/quarn_server.h"
 #include "app/config.h"
+#include "app/startup.h"
 #include "base/local_time.h"
 #include "base/log.h"
-#include "app/startup.h"
-#include "account/quarn_server.h"
 #include "cloud/cs_player.h"
 #include "device/device_node.h"
 #include "device/p2p_client.h"
@@ -16,15 +16,20 @@
 #include "res/strings.h"
 #include "ui/core/month_marks.h"
 #include "ui/core/tile_layout.h"
+#include "ui/core/tile_meter.h"
 #include "ui/core/tile_status.h"
 
 using namespace viewer;
 
 namespace {
 
-bool IsLiveOrSd(int mode) { return mode == kModeLive || mode == kModeSd; }
+bool IsLiveOrSd(int mode) {
+  return mode == kModeLive || mode == kModeSd;
+}
 
-bool HasLinkedLenses(const DeviceCaps& caps) { return caps.lens_count == 2 && caps.linked_lenses != 0; }
+bool HasLinkedLenses(const DeviceCaps& caps) {
+  return caps.lens_count == 2 && caps.linked_lenses != 0;
+}
 
 // Local midnight of the day holding `t`.
 int64_t LocalMidnight(int64_t t) {
@@ -46,7 +51,9 @@ CCsPlayerFw* PlayerOf(DeviceNode* d, int mode) {
 TileActions::TileActions(ITileGrid& grid, ITimeline& timeline, IViewerShell& shell)
     : grid_(grid), timeline_(timeline), shell_(shell) {}
 
-TileActions::~TileActions() { StopTalk(); }
+TileActions::~TileActions() {
+  StopTalk();
+}
 
 int64_t TileActions::MediaTime() const {
   if (mode_ != kModeLive && timeline_.Cursor() != 0) return timeline_.Cursor();
@@ -97,21 +104,33 @@ int TileActions::Connect(DeviceNode* device, ITile* tile) {
   return rc;
 }
 
-int TileActions::StartLive(DeviceNode* device, ITile* tile) {
+int TileActions::StartLive(DeviceNode* device, ITile* tile, bool new_stream) {
   CP2pClient* client = device->GetP2pClient();
   tile->AttachDevice(device);
   LensView views[2];
   tile->GetRenderTarget(views);
   DeviceCaps caps;
   client->GetDeviceCaps(&caps);
+  std::shared_ptr<StreamMeter> meter = tile->Meter();
+  if (meter && new_stream) meter->Reset();
   // The tile hears the sink's events in both cases: the first picture clears
-  // "Waiting for the media stream ..." and errors become statuses.
+  // "Waiting for the media stream ..." and errors become statuses. The meter
+  // sees every frame, so the tile knows the age of its newest picture.
   if (HasLinkedLenses(caps)) {
-    auto* sink = new CAvRender(views, 2, tile->NotifyTarget(), nullptr, 0);
+    auto* sink = new MeteredSink(views, 2, tile->NotifyTarget(), meter);
     return client->StartMainLens(client->GetMainLens(0), sink);
   }
-  auto* sink = new CAvRender(views[0].window, tile->NotifyTarget());
+  auto* sink = new MeteredSink(views[0].window, tile->NotifyTarget(), meter);
   return client->StartSingleLens(sink);
+}
+
+int TileActions::StartSoundAndLevel(DeviceNode* device, ITile* tile) {
+  CP2pClient* client = device->GetP2pClient();
+  tile->SetStatus(kTileWaitingStream);
+  tile->WatchStream(true);
+  const bool reduced = grid_.TileCount() > 1 || device->record().device_type == "drsim";
+  client->SetStreamLevel(reduced ? 1 : 0);
+  return client->StartSoundStream(nullptr);
 }
 
 void TileActions::OpenDevice(DeviceNode* device, int index) {
@@ -155,42 +174,55 @@ void TileActions::OpenDevice(DeviceNode* device, int index) {
     shell_.UpdateButtons();
     return;
   }
+  OpenInTile(device, q, false);
+}
+
+bool TileActions::OpenInTile(DeviceNode* device, ITile* q, bool quiet) {
+  const DeviceRecord record = device->record();
   // Connect and start; a camera that takes the session but refuses the
   // stream gets kOpenDeviceAttempts tries, then the tile shows the error.
   int rc = 0;
   for (int attempt = 1; attempt <= kOpenDeviceAttempts; ++attempt) {
     rc = Connect(device, q);
     if (rc != 0) {
-      q->SetStatus(kTileNone);
-      q->ResetTile(true);
-      shell_.ShowConnectError(rc);
+      if (quiet) {
+        // The tile asked by itself: no box in the user's face; the tile
+        // keeps the camera, says why and asks again later.
+        q->RetryLater(rc);
+      } else {
+        q->SetStatus(kTileNone);
+        q->ResetTile(true);
+        shell_.ShowConnectError(rc);
+      }
       shell_.UpdateButtons();
-      return;
+      return false;
     }
     if (mode_ == kModeSd) {
       q->AttachDevice(device);
       PlaySdDay(static_cast<int64_t>(time(nullptr)));
       shell_.UpdateButtons();
-      return;
+      return true;
     }
     rc = StartLive(device, q);
     if (rc == 0) break;
-    LogPrint(LOG_ERROR, stderr, "CZorvixDlg::OpenDevice", "%s: live start failed (%d), attempt %d\n",
-             record.uuid.c_str(), rc, attempt);
+    LogPrint(LOG_ERROR, stderr, "CZorvixDlg::OpenDevice",
+             "%s: live start failed (%d), attempt %d\n", record.uuid.c_str(), rc, attempt);
     device->Disconnect();
   }
   if (rc != 0) {
-    q->ResetTile(true);
-    q->ShowResult(rc);
+    if (quiet) {
+      q->RetryLater(rc);
+    } else {
+      q->ResetTile(true);
+      q->ShowResult(rc);
+    }
     shell_.UpdateButtons();
-    return;
+    return false;
   }
-  q->SetStatus(kTileWaitingStream);
-  const bool reduced = grid_.TileCount() > 1 || record.device_type == "drsim";
-  client->SetStreamLevel(reduced ? 1 : 0);
-  client->StartSoundStream(nullptr);
+  StartSoundAndLevel(device, q);
   shell_.UpdateLensButton(device);
   shell_.UpdateButtons();
+  return true;
 }
 
 void TileActions::CloseDevice(DeviceNode* device, ITile* tile) {
@@ -218,15 +250,59 @@ void TileActions::CloseDevice(DeviceNode* device, ITile* tile) {
   if (tile) tile->ResetTile(true);
 }
 
-void TileActions::ReopenTile(int index) {
+void TileActions::ReopenTile(int index, bool automatic) {
   if (!IsLiveOrSd(mode_)) return;
   ITile* t = grid_.TileAt(index);
   if (!t || !t->Device()) return;
   DeviceNode* device = t->Device();
+  LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::ReopenTile", "%s, tile %d%s\n",
+           device->record().uuid.c_str(), index, automatic ? " (by itself)" : "");
   CloseDevice(device, nullptr);
   device->Disconnect();
   shell_.UpdateButtons();
-  OpenDevice(device, index);
+  if (!automatic) {
+    OpenDevice(device, index);
+    return;
+  }
+  // The tile keeps its camera (and its dimmed last picture) while the
+  // session is opened again.
+  if (mode_ == kModeLive) {
+    OpenInTile(device, t, true);
+  } else {
+    OpenDevice(device, index);
+  }
+}
+
+bool TileActions::RestartStream(int index) {
+  if (mode_ != kModeLive) return false;
+  ITile* t = grid_.TileAt(index);
+  DeviceNode* device = t ? t->Device() : nullptr;
+  CP2pClient* client = device ? device->client() : nullptr;
+  if (!client || !client->IsConnected()) return false;
+  LogPrint(LOG_MILESTONE, stdout, "CZorvixDlg::RestartStream", "%s, tile %d\n",
+           device->record().uuid.c_str(), index);
+  // Stop and start on the same session: a camera whose encoder stuck comes
+  // back without the cost of a new session. The tile stays as it is.
+  if (TalkingTo(client)) StopTalk();
+  const uint32_t f = client->GetStreamFlags();
+  if (f & STREAM_SOUND) client->StopSoundStream();
+  if (f & STREAM_LIVE) client->StopLiveStreams();
+  t->ShowPip(false);
+  // The meter keeps the newest picture's time: the tile goes on counting
+  // the seconds without one.
+  const int rc = StartLive(device, t, false);
+  if (rc != 0) {
+    LogPrint(LOG_ERROR, stderr, "CZorvixDlg::RestartStream", "%s: the start failed (%d)\n",
+             device->record().uuid.c_str(), rc);
+    shell_.UpdateButtons();
+    return false;
+  }
+  // The watch goes on counting from the restart: no new "Waiting ..." text.
+  const bool reduced = grid_.TileCount() > 1 || device->record().device_type == "drsim";
+  client->SetStreamLevel(reduced ? 1 : 0);
+  client->StartSoundStream(nullptr);
+  shell_.UpdateButtons();
+  return true;
 }
 
 void TileActions::CloseIdleDevices() {
@@ -238,6 +314,7 @@ void TileActions::CloseIdleDevices() {
     if (!d || !d->client() || d->client()->GetStreamFlags() == 0) continue;
     if (d->record().device_type.find("sim") == std::string::npos) continue;
     CloseDevice(d, nullptr);
+    t->WatchStream(false);
     t->SetStatus(kTileIdleClosed);
   }
   shell_.UpdateButtons();
@@ -304,7 +381,7 @@ void TileActions::ApplyStreamLevel(int split) {
     ITile* t = grid_.TileAt(i);
     DeviceNode* d = t ? t->Device() : nullptr;
     if (d && d->client() && d->client()->GetStreamFlags() != 0)
-      d->client()->SetStreamLevel(split == 2 ? 1 : 0);
+      d->client()->SetStreamLevel(split > 1 ? 1 : 0);
   }
 }
 
@@ -367,21 +444,27 @@ void TileActions::ToggleSound() {
   DeviceNode* d = nullptr;
   CP2pClient* c = SelectedClient(grid_, &d);
   if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
-    if (player->IsSoundOff()) player->SoundOn();
-    else player->SoundOff();
+    if (player->IsSoundOff())
+      player->SoundOn();
+    else
+      player->SoundOff();
     return;
   }
   if (!c || !IsLiveOrSd(mode_)) return;
-  if (c->IsSoundMuted()) c->SetSoundOn();
-  else c->SetSoundOff();
+  if (c->IsSoundMuted())
+    c->SetSoundOn();
+  else
+    c->SetSoundOff();
 }
 
 std::string TileActions::Snapshot() {
   DeviceNode* d = nullptr;
   CP2pClient* c = SelectedClient(grid_, &d);
   if (!d) return {};
-  const std::string path = MediaFileName(DataDir(), d->record().uuid, MediaTime(), kSnapshotExtension);
-  if (CCsPlayerFw* player = PlayerOf(d, mode_)) return player->Snapshot(path.c_str()) ? path : std::string();
+  const std::string path =
+      MediaFileName(DataDir(), d->record().uuid, MediaTime(), kSnapshotExtension);
+  if (CCsPlayerFw* player = PlayerOf(d, mode_))
+    return player->Snapshot(path.c_str()) ? path : std::string();
   if (!c || !IsLiveOrSd(mode_)) return {};
   return c->RequestSnapshot(path.c_str()) ? path : std::string();
 }
@@ -390,7 +473,8 @@ std::string TileActions::ToggleRecord() {
   DeviceNode* d = nullptr;
   CP2pClient* c = SelectedClient(grid_, &d);
   if (!d) return {};
-  const std::string path = MediaFileName(DataDir(), d->record().uuid, MediaTime(), kRecordExtension);
+  const std::string path =
+      MediaFileName(DataDir(), d->record().uuid, MediaTime(), kRecordExtension);
   if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
     const int g = player->GetStatus();
     if (g == 0) return {};
@@ -466,7 +550,9 @@ bool TileActions::ToggleTalk() {
   return true;
 }
 
-void TileActions::StopTalk() { talkback_.Stop(); }
+void TileActions::StopTalk() {
+  talkback_.Stop();
+}
 
 void TileActions::SwitchEyes() {
   CP2pClient* c = SelectedClient(grid_);

@@ -36,8 +36,14 @@ class TileActions {
   void OpenDevice(DeviceNode* device, int index);
   // Stops what the device shows in the current mode; resets `tile` when given.
   void CloseDevice(DeviceNode* device, ITile* tile);
-  // A tile's double click on a closed session and its reconnect countdown.
-  void ReopenTile(int index);
+  // A tile's double click on a closed session (a failure then says so in a
+  // box and empties the tile), or the tile's own reopen after a broken
+  // session or a stream without pictures (`automatic`: a failure leaves the
+  // camera in the tile, which says why and tries again later).
+  void ReopenTile(int index, bool automatic = false);
+  // Stops and starts the live stream of the tile on its session (its
+  // pictures stopped coming). False when there is no session to do it on.
+  bool RestartStream(int index);
   // Idle auto-close: the 4G cameras' tiles close and say why.
   void CloseIdleDevices();
   // Refresh, sign-out and exit: every tile closes its session.
@@ -91,8 +97,14 @@ class TileActions {
   // Step one of opening: a connected, alive session with its capabilities.
   // 0, or the connect error (the caller resets the tile and says why).
   int Connect(DeviceNode* device, ITile* tile);
+  // Steps five to seven of opening in tile `q`: connect, start, sound.
+  // `quiet`: failures go to the tile (RetryLater) instead of a box.
+  bool OpenInTile(DeviceNode* device, ITile* q, bool quiet);
   // The live start into the tile's windows: 0 or the start's error.
-  int StartLive(DeviceNode* device, ITile* tile);
+  // `new_stream`: the tile's meter starts afresh (not for a restart).
+  int StartLive(DeviceNode* device, ITile* tile, bool new_stream = true);
+  // After a live start: "Waiting ...", the watch, the picture size, the sound.
+  int StartSoundAndLevel(DeviceNode* device, ITile* tile);
   void StopTalk();
   // Stops the device's cloud player and empties the timeline.
   void StopCloud(DeviceNode* device);

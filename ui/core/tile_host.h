@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "media/sink/lens_view.h"
 
 class DeviceNode;
+class StreamMeter;
 
 class ITile {
  public:
@@ -29,14 +31,22 @@ class ITile {
   virtual void ShowPip(bool show) = 0;
   // Where the render sink posts the tile's events.
   virtual AvEventTargetPtr NotifyTarget() = 0;
+  // What the tile's render sink measures of the stream it shows.
+  virtual std::shared_ptr<StreamMeter> Meter() = 0;
+  // A live stream was started into the tile (true), or stopped on purpose
+  // (false): the tile watches its pictures while one runs.
+  virtual void WatchStream(bool on) = 0;
+  // An opening the tile asked for by itself failed with `code`: the tile
+  // keeps its camera, says why, and asks again later.
+  virtual void RetryLater(int code) = 0;
 };
 
 class ITileGrid {
  public:
   virtual ~ITileGrid() = default;
-  virtual int TileCount() const = 0;         // of the current layout
-  virtual ITile* TileAt(int slot) const = 0; // null outside 0..8
-  virtual ITile* SelectedTile() const = 0;   // null when none
+  virtual int TileCount() const = 0;          // of the current layout
+  virtual ITile* TileAt(int slot) const = 0;  // null outside 0..8
+  virtual ITile* SelectedTile() const = 0;    // null when none
   virtual void SwapTiles(int a, int b) = 0;
 };
 

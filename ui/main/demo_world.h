@@ -9,6 +9,7 @@
 #include <vector>
 
 class ISimService;
+class SimCamera;
 
 class DemoWorld {
  public:
@@ -16,7 +17,9 @@ class DemoWorld {
   ~DemoWorld();  // Stop
 
   // Starts every service; false with a reason when one cannot start.
-  bool Start(std::string* error);
+  // `faults` (JSON, may be empty) names cameras and the faults they start
+  // with, as a scenario's "faults" member: {"Front Door": {"stall_channel": 2}}.
+  bool Start(std::string* error, const std::string& faults = "");
   // Stops the services in reverse order. Safe to call twice.
   void Stop();
 
@@ -25,6 +28,8 @@ class DemoWorld {
   const std::string& p2p_init() const { return p2p_init_; }
   const std::string& user() const { return user_; }
   const std::string& password() const { return password_; }
+  // The running camera of that name, null when none (tests switch its faults).
+  SimCamera* Camera(const std::string& name) const;
 
  private:
   std::vector<std::unique_ptr<ISimService>> running_;

@@ -1,6 +1,6 @@
 // zorvix: the viewer.
 //
-//   zorvix [--demo] [--config-dir DIR] [--data-dir DIR]
+//   zorvix [--demo [--demo-faults JSON]] [--config-dir DIR] [--data-dir DIR]
 //
 // Starts as the program always starts (configuration, log, account service,
 // sign-in with the saved credentials or the login dialog, main window).
@@ -10,15 +10,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "account/quarn_server.h"
 #include "app/config.h"
-#include "base/log.h"
 #include "app/startup.h"
+#include "base/log.h"
 #include "device/ppcs_init.h"
 #include "platform/qt/qt_video.h"
 #include "res/strings.h"
@@ -34,24 +33,40 @@ void Usage() {
   fprintf(stderr,
           "usage: zorvix [--demo] [--config-dir DIR] [--data-dir DIR]\n"
           "  --demo            run the simulated cloud in-process and show its demo cameras\n"
+          "  --demo-faults JSON  demo cameras start with these faults (sim/README.md),\n"
+          "                    e.g. '{\"Front Door\": {\"stall_channel\": 2, "
+          "\"stall_after_frames\": 60}}'\n"
           "  --config-dir DIR  configuration folder (config.ini, zorvix.log)\n"
           "  --data-dir DIR    folder of snapshots, recordings and thumbnails\n");
 }
 
-QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+QString Text(int id) {
+  return QString::fromStdString(LoadText(id));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool demo_mode = false;
+  std::string demo_faults;
   StartupOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--demo") demo_mode = true;
-    else if (a == "--config-dir" && i + 1 < argc) options.config_dir = argv[++i];
-    else if (a == "--data-dir" && i + 1 < argc) options.data_dir = argv[++i];
-    else if (a == "-h" || a == "--help") { Usage(); return 0; }
-    else if (a.rfind("-", 0) == 0 && a.rfind("-platform", 0) != 0) { Usage(); return 2; }
+    if (a == "--demo")
+      demo_mode = true;
+    else if (a == "--demo-faults" && i + 1 < argc)
+      demo_faults = argv[++i];
+    else if (a == "--config-dir" && i + 1 < argc)
+      options.config_dir = argv[++i];
+    else if (a == "--data-dir" && i + 1 < argc)
+      options.data_dir = argv[++i];
+    else if (a == "-h" || a == "--help") {
+      Usage();
+      return 0;
+    } else if (a.rfind("-", 0) == 0 && a.rfind("-platform", 0) != 0) {
+      Usage();
+      return 2;
+    }
   }
   signal(SIGPIPE, SIG_IGN);
 
@@ -65,7 +80,7 @@ int main(int argc, char** argv) {
   if (demo_mode) {
     demo = std::make_unique<DemoWorld>();
     std::string error;
-    if (!demo->Start(&error)) {
+    if (!demo->Start(&error, demo_faults)) {
       fprintf(stderr, "zorvix: the demo world did not start: %s\n", error.c_str());
       return 1;
     }
@@ -87,7 +102,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<CZorvixDlg> window;
   StartupHooks hooks;
   hooks.init_account_service = [&](int test) {
-    return (demo ? account->InitEndpointsAt(demo->discovery_url()) : account->InitEndpoints(test)) == 0;
+    return (demo ? account->InitEndpointsAt(demo->discovery_url())
+                 : account->InitEndpoints(test)) == 0;
   };
   hooks.set_cache_root = [](const std::string&) {};
   hooks.read_saved_login = [&demo]() -> SavedLogin {
