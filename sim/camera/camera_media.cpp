@@ -167,6 +167,7 @@ void SessionMedia::StartLive(int index, int lens, uint8_t profile) {
   {
     std::lock_guard<std::mutex> lock(count_mutex_);
     drop_video_[channel] = false;
+    if (ctx_.faults().stall_per_stream) frames_on_[channel] = 0;
   }
   live_[index] = std::make_unique<sim::FramePacer>(
       clip, options, [this, channel](const uint8_t* d, size_t n) {

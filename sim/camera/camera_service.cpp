@@ -59,6 +59,7 @@ SimCameraFaults FaultsFrom(const cJSON* f) {
   faults.drop_session_after_frames = static_cast<int>(Number(f, "drop_session_after_frames", 0));
   faults.stall_channel = static_cast<int>(Number(f, "stall_channel", 0));
   faults.stall_after_frames = static_cast<int>(Number(f, "stall_after_frames", 0));
+  faults.stall_per_stream = Flag(f, "stall_per_stream");
   faults.oversize_key_bytes = static_cast<uint32_t>(
       std::clamp<int64_t>(Number(f, "oversize_key_bytes", 0), 0, kMaxOversizeKeyBytes));
   faults.frames_before_key = static_cast<int>(Number(f, "frames_before_key", 0));
@@ -163,6 +164,12 @@ class CameraSimService : public ISimService {
     server_.Stop();
   }
 
+  SimCamera* Find(const std::string& name) const {
+    for (const auto& camera : cameras_)
+      if (camera->config().name == name || camera->config().p2p_id == name) return camera.get();
+    return nullptr;
+  }
+
   void Describe(cJSON* ready) const override {
     std::string address = options_.host + ":" + std::to_string(server_.port());
     cJSON_AddStringToObject(ready, "p2p_server", address.c_str());
@@ -245,6 +252,11 @@ bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out
   c.faults = faults;
   *out = c;
   return true;
+}
+
+SimCamera* FindSimCamera(ISimService& service, const std::string& name) {
+  auto* cameras = dynamic_cast<CameraSimService*>(&service);
+  return cameras ? cameras->Find(name) : nullptr;
 }
 
 std::unique_ptr<ISimService> MakeCameraSimService(const SimOptions& options,

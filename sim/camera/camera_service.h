@@ -23,6 +23,13 @@
 std::unique_ptr<ISimService> MakeCameraSimService(const SimOptions& options,
                                                   const Scenario& scenario);
 
+class SimCamera;
+
+// The running camera named `name` (its device name or p2p id) of a service
+// made by MakeCameraSimService; null when there is none. Tests switch its
+// faults while a viewer watches it.
+SimCamera* FindSimCamera(ISimService& service, const std::string& name);
+
 // The camera config of one scenario device; false when it has no "p2p_id".
 // A relative "talkback_wav" is taken relative to `base_dir` (the scenario's folder).
 bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out,

@@ -448,10 +448,12 @@ SimCamera::LiveSetting SimCamera::CurrentLiveSetting() const {
   return {state_.main_lens, {state_.profile[0], state_.profile[1]}};
 }
 
-int SimCamera::LensOf(int stream, int main_lens) const {
-  // Stream index 0 shows the main lens, index 1 the other.
-  if (config_.media.lenses < 2) return stream;  // stream 1 does not exist
-  return stream == 0 ? main_lens : 1 - main_lens;
+int SimCamera::LensOf(int stream, int) const {
+  // Stream index i is lens i, whichever lens is the main one: the viewer
+  // puts the main lens' stream in its main window and exchanges the windows
+  // itself when it makes the other lens the main one (0x043E). A camera
+  // that also moved its lenses between the streams would undo that.
+  return stream;
 }
 
 void SimCamera::SwitchLive(SessionMedia* media, uint32_t index, bool on) {

@@ -31,6 +31,8 @@ struct SimCameraFaults {
   int drop_session_after_frames = 0; // the session is closed after this many media frames (0 = never)
   int stall_channel = 0;             // this media channel (1-4) goes quiet ...
   int stall_after_frames = 0;        // ... after this many of its frames (the session lives on)
+  bool stall_per_stream = false;     // ... counted from each start of the stream, so that a
+                                     // restart on the same session brings it back for a while
   uint32_t oversize_key_bytes = 0;   // video key frames are padded (filler data) to this size
   int frames_before_key = 0;         // live streams begin with this many frames before the key frame
 };

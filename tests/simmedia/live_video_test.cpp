@@ -80,7 +80,7 @@ TEST(LiveVideo, ReducedProfileGivesTheSmallerPicture) {
   EXPECT_NE(frames[first_full].header.flags, 0);
 }
 
-TEST(LiveVideo, TwoLensesOnTwoChannelsAndTheMainLensSwaps) {
+TEST(LiveVideo, TwoLensesOnTwoChannelsWhicheverIsTheMainLens) {
   Connected c = StartAndConnect(SmallCamera(2, sim::ClipCodec::H265));
   ASSERT_TRUE(c.session);
   ASSERT_GE(StartLiveVideoCmd(c.session.get(), 0), 0);
@@ -94,18 +94,15 @@ TEST(LiveVideo, TwoLensesOnTwoChannelsAndTheMainLensSwaps) {
   for (const auto& f : main) EXPECT_EQ(f.header.lens, 0);
   for (const auto& f : second) EXPECT_EQ(f.header.lens, 1);
 
-  // Lens 1 becomes the main lens: stream 0 shows it from a key frame on.
+  // Lens 1 becomes the main lens: the camera remembers it, and each stream
+  // keeps its lens (the viewer exchanges its windows itself).
   int lens = -1;
   ASSERT_EQ(SetMainLensCmd(c.session.get(), 1), 0);
   ASSERT_EQ(GetMainLensCmd(c.session.get(), &lens), 0);
   EXPECT_EQ(lens, 1);
-  auto swapped = ReadFrames(c.sid(), CH_LIVE_VIDEO_0, 60);
-  ASSERT_EQ(swapped.size(), 60u);
-  size_t first = 0;
-  while (first < swapped.size() && swapped[first].header.lens == 0) ++first;
-  ASSERT_LT(first, swapped.size());
-  EXPECT_NE(swapped[first].header.flags, 0);
-  for (size_t i = first; i < swapped.size(); ++i) EXPECT_EQ(swapped[i].header.lens, 1);
+  auto after = ReadFrames(c.sid(), CH_LIVE_VIDEO_0, 30);
+  ASSERT_EQ(after.size(), 30u);
+  for (const auto& f : after) EXPECT_EQ(f.header.lens, 0);
 }
 
 TEST(LiveVideo, OneLensCameraSendsNothingForStreamOne) {
