@@ -7,6 +7,7 @@
 
 #include "app/config.h"
 #include "base/log.h"
+#include "media/mp4/mp4_repair.h"
 #include "platform/stop_signals.h"
 #include "res/strings.h"
 #include "tools/cli.h"
@@ -37,6 +38,19 @@ void Usage() {
           "usage: zorvix-cli [--server URL] [--user U] [--password P] [--config-dir DIR]\n"
           "                  [--data-dir DIR] [-v] COMMAND [ARGS]\ncommands:\n");
   for (const auto& c : CliCommands()) fprintf(stderr, "  %s\n", c.usage);
+}
+
+// Recordings a crash cut off (in this or the viewer's run) get their index
+// back at any start.
+void RepairRecordings() {
+  for (const Mp4RepairResult& r : RepairUnfinishedRecordings(DataDir())) {
+    if (r.outcome == Mp4RepairOutcome::kRepaired) {
+      fprintf(stderr, "zorvix-cli: repaired the unfinished recording %s (%.1f s)\n", r.path.c_str(),
+              r.kept_ms / 1000.0);
+    } else if (r.outcome == Mp4RepairOutcome::kFailed) {
+      fprintf(stderr, "zorvix-cli: cannot repair the unfinished recording %s\n", r.path.c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -130,6 +144,7 @@ int main(int argc, char** argv) {
   // -v: everything down to protocol detail on standard error; else errors only.
   LogInit(LOG_TO_CONSOLE, nullptr, 0);
   LogSetLevel(options.verbose ? LOG_DETAIL : LOG_ERROR);
+  RepairRecordings();
 
   for (const auto& c : CliCommands()) {
     if (words[0] == c.name) return c.run(options, {words.begin() + 1, words.end()});

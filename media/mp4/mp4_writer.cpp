@@ -253,11 +253,6 @@ int WriteSample(Mp4Writer* w, Mp4Track* t, const Sample& s, int64_t* start) {
     w->mdat_position = w->position;
     w->position += sizeof header;
   }
-  Mp4Track* prev = w->chunk_track;
-  if (prev != nullptr && prev != t && prev->samples_in_chunk != 0) {
-    Put3x32(prev->chunk_table, prev->chunk_count, prev->samples_in_chunk, 1);
-    prev->samples_in_chunk = 0;
-  }
   *start = w->position;
   if (s.prefix_size > 0 && !w->file_ops->write(w->file, s.prefix, s.prefix_size))
     return FailWrite(w);
@@ -266,8 +261,16 @@ int WriteSample(Mp4Writer* w, Mp4Track* t, const Sample& s, int64_t* start) {
   return MP4_OK;
 }
 
+}  // namespace
+
 // The sample is in the file; now the tables may say so.
-void AddToTables(Mp4Writer* w, Mp4Track* t, uint32_t r, uint32_t stored, int64_t start, int key) {
+void Mp4AddToTables(Mp4Writer* w, Mp4Track* t, uint32_t r, uint32_t stored, int64_t start,
+                    int key) {
+  Mp4Track* prev = w->chunk_track;
+  if (prev != nullptr && prev != t && prev->samples_in_chunk != 0) {
+    Put3x32(prev->chunk_table, prev->chunk_count, prev->samples_in_chunk, 1);
+    prev->samples_in_chunk = 0;
+  }
   AddSampleTime(t, r);
   t->size_table.Put32(stored);
   if (w->chunk_track != t) {
@@ -279,6 +282,8 @@ void AddToTables(Mp4Writer* w, Mp4Track* t, uint32_t r, uint32_t stored, int64_t
   t->sample_count++;
   if (t->IsAvc() && key) t->sync_table.Put32(t->sample_count);
 }
+
+namespace {
 
 int WriteFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t length, int key,
                Mp4Handle w) {
@@ -296,7 +301,8 @@ int WriteFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t 
   int64_t start = 0;
   rc = WriteSample(w, t, sample, &start);
   if (rc != MP4_OK) return rc;
-  AddToTables(w, t, r, sample.stored(), start, key);
+  Mp4AddToTables(w, t, r, sample.stored(), start, key);
+  if (w->journal) Mp4JournalSample(w, t, r, sample.stored(), start, key);
   return MP4_OK;
 }
 
@@ -335,7 +341,11 @@ int Close(Mp4Handle w) {
   }
   // Gives back the blocks kept beyond the end.
   ops->truncate(w->file, ok ? end + int64_t(w->box_buffer.size()) : end);
+  // With a journal the closed file is forced to the disk before the journal
+  // goes, so that a power cut leaves the one or the other.
+  if (ok && w->journal) ok = ops->sync(w->file);
   ok = ops->close(w->file) && ok;
+  if (w->journal) Mp4JournalClose(w, ok);
   delete w;
   return ok ? MP4_OK : MP4_ERR_WRITE;
 }
@@ -366,6 +376,7 @@ int Mp4OpenWithFileOps(const char* path, const Mp4FileOps* file_ops, Mp4Handle* 
   w->file = file;
   w->file_ops = file_ops;
   w->position = sizeof kFtyp;
+  Mp4JournalOpen(w, path);
   *handle = w;
   return MP4_OK;
 }

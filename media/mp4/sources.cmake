@@ -4,4 +4,6 @@ list(APPEND PART_SOURCES
   mp4/param_sets.cpp
   mp4/mp4_file.cpp
   mp4/mp4_writer.cpp
-  mp4/mp4_boxes.cpp)
+  mp4/mp4_boxes.cpp
+  mp4/mp4_journal.cpp
+  mp4/mp4_repair.cpp)
