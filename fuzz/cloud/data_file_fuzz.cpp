@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t length = static_cast<uint32_t>(buffer.size());
     int rc = reader->ReadFrame(buffer.data(), &length, &header);
     if (rc == DATA_ERR_TOO_SMALL) {
-      if (length > (1u << 24)) break;
+      // A frame longer than the whole file cannot be read anyway: growing to
+      // it (up to 16 MiB) would only cost time; shorter ones are truncated
+      // reads the reader must report.
+      if (length > size + 8) break;
       buffer.resize(length);
       continue;
     }

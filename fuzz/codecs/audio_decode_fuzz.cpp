@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t codec = kCodecs[in.U8() % (sizeof kCodecs / sizeof kCodecs[0])];
   std::string config = in.Bytes(in.U8() % 8);
   CAudioCodec audio;
-  audio.SetDecoder(codec, config.empty() ? nullptr : reinterpret_cast<const uint8_t*>(config.data()),
+  audio.SetDecoder(codec,
+                   config.empty() ? nullptr : reinterpret_cast<const uint8_t*>(config.data()),
                    config.size());
   std::vector<int16_t> pcm(kSoundDecodeSamples);
   for (int i = 0; i < 64 && in.left() > 0; ++i) {

@@ -28,8 +28,8 @@ void DecodeH264(fuzz::Cursor& in) {
   if (!dec) return;
   H264DecPicture pic;
   auto take = [&]() {
-    Touch(pic.y, pic.u, pic.v, pic.coded_width - pic.right_trim,
-          pic.coded_height - pic.bottom_trim, pic.luma_stride, pic.chroma_stride);
+    Touch(pic.y, pic.u, pic.v, pic.coded_width - pic.right_trim, pic.coded_height - pic.bottom_trim,
+          pic.luma_stride, pic.chroma_stride);
   };
   for (int i = 0; i < 64 && in.left() > 0; ++i) {
     std::string unit = in.Bytes(in.U16());
@@ -78,7 +78,9 @@ void DecodeH265(fuzz::Cursor& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256 * 1024) return 0;
   fuzz::Cursor in(data, size);
-  if (in.U8() & 1) DecodeH265(in);
-  else DecodeH264(in);
+  if (in.U8() & 1)
+    DecodeH265(in);
+  else
+    DecodeH264(in);
   return 0;
 }
