@@ -70,12 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes = in.Bytes(header.length);
     std::vector<uint8_t> payload(bytes.begin(), bytes.end());
     header.length = static_cast<uint32_t>(payload.size());
-    if (sound) AudioFrameCallback(&header, payload.data(), 0, &audio);
-    else VideoFrameCallback(&header, payload.data(), 0, &video);
+    if (sound)
+      AudioFrameCallback(&header, payload.data(), 0, &audio);
+    else
+      VideoFrameCallback(&header, payload.data(), 0, &video);
     if ((mode & 16) && i == 3) video.lens = 1;  // a lens swap mid-stream
   }
   // The receiving thread's end: its error goes to the callback once.
-  if (sound) AudioFrameCallback(nullptr, nullptr, -5, &audio);
-  else VideoFrameCallback(nullptr, nullptr, -5, &video);
+  if (sound)
+    AudioFrameCallback(nullptr, nullptr, -5, &audio);
+  else
+    VideoFrameCallback(nullptr, nullptr, -5, &video);
   return 0;
 }

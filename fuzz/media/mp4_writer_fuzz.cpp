@@ -14,9 +14,10 @@
 namespace {
 
 // The codecs a recording meets, and a few it should refuse.
-constexpr uint32_t kCodecs[] = {CODEC_H264,      CODEC_H265,  CODEC_JPEG,     CODEC_G711A,
-                                CODEC_G711U,     CODEC_AAC,   CODEC_IMA_ADPCM, CODEC_VOICE_MODE4,
-                                CODEC_AUDIO_52,  CODEC_NONE,  7};
+constexpr uint32_t kCodecs[] = {
+    CODEC_H264, CODEC_H265,      CODEC_JPEG,        CODEC_G711A,    CODEC_G711U,
+    CODEC_AAC,  CODEC_IMA_ADPCM, CODEC_VOICE_MODE4, CODEC_AUDIO_52, CODEC_NONE,
+    7};
 
 }  // namespace
 
