@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kTagNames[] = {"none",  "motion", "body",   "sound",   "pir",  "smoke",
+constexpr const char* kTagNames[] = {"none",  "motion", "body",   "sound",  "pir",     "smoke",
                                      "tempL", "tempH",  "humidL", "humidH", "generic", "fire"};
 constexpr int32_t kTagCount = static_cast<int32_t>(std::size(kTagNames));
 
@@ -60,8 +60,8 @@ void SortAndMergeCloudRecords(std::vector<CloudRecord>* records) {
   for (size_t next = 1; next < v.size(); ++next) {
     CloudRecord& cur = v[current];
     const CloudRecord& nx = v[next];
-    bool separate = nx.ossid != cur.ossid || cur.start + cur.duration < nx.start ||
-                    nx.tag != cur.tag;
+    bool separate =
+        nx.ossid != cur.ossid || cur.start + cur.duration < nx.start || nx.tag != cur.tag;
     if (separate) {
       if (++current != next) v[current] = std::move(v[next]);
       continue;

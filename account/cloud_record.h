@@ -9,12 +9,12 @@
 class JsonRef;
 
 struct CloudRecord {
-  int32_t tag = 0;        // event code, see CloudTagCode
-  int32_t ossid = 0;      // storage location holding the files; selects the credentials
-  int64_t start = 0;      // seconds since 1970 (UTC)
-  int32_t duration = 0;   // seconds; end = start + duration
-  std::string image_path; // thumbnail of the recording
-  bool is_body = false;   // the event involved a person
+  int32_t tag = 0;         // event code, see CloudTagCode
+  int32_t ossid = 0;       // storage location holding the files; selects the credentials
+  int64_t start = 0;       // seconds since 1970 (UTC)
+  int32_t duration = 0;    // seconds; end = start + duration
+  std::string image_path;  // thumbnail of the recording
+  bool is_body = false;    // the event involved a person
 };
 
 // Event tag codes: "none" 0, "motion" 1, "body" 2, "sound" 3, "pir" 4,

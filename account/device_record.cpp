@@ -10,8 +10,10 @@ namespace {
 // The id as the service's integer, written as an unsigned decimal number.
 std::string DecimalId(int64_t v) {
   char text[32];
-  if (v >= 0) snprintf(text, sizeof text, "%" PRId64, v);
-  else snprintf(text, sizeof text, "%u", static_cast<uint32_t>(v));
+  if (v >= 0)
+    snprintf(text, sizeof text, "%" PRId64, v);
+  else
+    snprintf(text, sizeof text, "%u", static_cast<uint32_t>(v));
   return text;
 }
 

@@ -27,8 +27,10 @@ size_t CountJsonValues(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == ',') {
@@ -54,9 +56,7 @@ JsonRef JsonRef::operator[](int index) const {
 
 int JsonRef::Size() const { return item_ ? cJSON_GetArraySize(item_) : 0; }
 
-bool JsonRef::HasKey(const char* key) const {
-  return item_ && cJSON_HasObjectItem(item_, key);
-}
+bool JsonRef::HasKey(const char* key) const { return item_ && cJSON_HasObjectItem(item_, key); }
 
 const char* JsonRef::StringOrNull() const {
   return cJSON_IsString(item_) ? item_->valuestring : nullptr;
@@ -89,14 +89,22 @@ int JsonRef::Kind() const {
   if (!item_) return kNone;
   switch (item_->type & 0xFF) {
     case cJSON_False:
-    case cJSON_True: return kBool;
-    case cJSON_NULL: return kNull;
-    case cJSON_Number: return kNumber;
-    case cJSON_String: return kString;
-    case cJSON_Array: return kArray;
-    case cJSON_Object: return kObject;
-    case cJSON_Raw: return kRaw;
-    default: return kNone;
+    case cJSON_True:
+      return kBool;
+    case cJSON_NULL:
+      return kNull;
+    case cJSON_Number:
+      return kNumber;
+    case cJSON_String:
+      return kString;
+    case cJSON_Array:
+      return kArray;
+    case cJSON_Object:
+      return kObject;
+    case cJSON_Raw:
+      return kRaw;
+    default:
+      return kNone;
   }
 }
 

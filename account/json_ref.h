@@ -11,8 +11,16 @@
 class JsonRef {
  public:
   // Kinds returned by Kind().
-  enum : int { kNone = 0, kNull = 1, kBool = 2, kString = 3, kNumber = 4, kArray = 5,
-               kObject = 6, kRaw = 7 };
+  enum : int {
+    kNone = 0,
+    kNull = 1,
+    kBool = 2,
+    kString = 3,
+    kNumber = 4,
+    kArray = 5,
+    kObject = 6,
+    kRaw = 7
+  };
 
   JsonRef() = default;
   // Refers to `item`; when `owns`, the item is deleted with this reference.

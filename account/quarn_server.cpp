@@ -9,10 +9,10 @@
 #include <memory>
 #include <set>
 
+#include "account/cjson_ptr.h"
 #include "account/curl_library.h"
 #include "app/config.h"
 #include "base/local_time.h"
-#include "account/cjson_ptr.h"
 #include "base/log.h"
 
 namespace {
@@ -82,7 +82,8 @@ int CQuarnServer::InitEndpointsAt(const std::string& discovery_base) {
 
 int CQuarnServer::Login(const std::string& user, const std::string& password) {
   bool email = user.find('@') != std::string::npos;
-  CJsonBody body = Body({{email ? "email" : "phone", user}, {"password", password}, {"source", "pc"}});
+  CJsonBody body =
+      Body({{email ? "email" : "phone", user}, {"password", password}, {"source", "pc"}});
   JsonRef data;
   int rc = HttpPost(ApiUrl("/auth/login"), body.get(), &data);
   if (rc != 0 || !data.Valid()) return rc;
@@ -97,8 +98,8 @@ int CQuarnServer::GetDeviceList(std::vector<DeviceRecord>* out) {
   out->clear();
   std::set<std::string> seen;  // ids so far: a service that ignores "page" cannot loop us
   for (int page = 1; page <= kDeviceListMaxPages; ++page) {
-    CJsonBody body = Body({{"page", std::to_string(page)},
-                           {"limit", std::to_string(kDeviceListPageSize)}});
+    CJsonBody body =
+        Body({{"page", std::to_string(page)}, {"limit", std::to_string(kDeviceListPageSize)}});
     JsonRef data;
     int rc = PostWithToken(ApiUrl("/device/list"), body.get(), &data);
     if (rc != 0) {
@@ -124,9 +125,8 @@ int CQuarnServer::GetDeviceList(std::vector<DeviceRecord>* out) {
 }
 
 int CQuarnServer::GetDevice(const std::string& device_id, DeviceRecord* record) {
-  CJsonBody body = Body({{"page", "1"},
-                         {"limit", std::to_string(kDeviceListPageSize)},
-                         {"device_id", device_id}});
+  CJsonBody body = Body(
+      {{"page", "1"}, {"limit", std::to_string(kDeviceListPageSize)}, {"device_id", device_id}});
   JsonRef data;
   int rc = PostWithToken(ApiUrl("/device/list"), body.get(), &data);
   if (rc != 0) return rc;
@@ -155,7 +155,7 @@ int CQuarnServer::GetVideoRecord(const std::string& device_id, int64_t from, int
 }
 
 int CQuarnServer::GetDeviceToken(const std::string& device_id, uint32_t ossid,
-                                  JsonRef* out_credentials) {
+                                 JsonRef* out_credentials) {
   char ossid_text[16];
   snprintf(ossid_text, sizeof ossid_text, "%u", ossid);
   CJsonBody body = Body({{"device_id", device_id}, {"ossid", ossid_text}});

@@ -27,11 +27,11 @@
 // Result codes of the account service client besides 0, the service's own
 // failure codes (positive "code" values) and HTTP statuses outside 200-299.
 enum : int {
-  QS_FAILED = -1,                 // the body could not be built; "ok" != 1 with "code" 0; no data
-  QS_BAD_RESPONSE = -10012,       // a 2xx answer whose body is not a JSON object
-  QS_TRANSFER_ERROR = -10013,     // connection, name resolution, TLS, time-out, read error
-  QS_TOKEN_EXPIRED = 51023,       // the service's code for an expired token
-  QS_HTTP_UNAUTHORIZED = 401,     // HTTP status for an expired token
+  QS_FAILED = -1,              // the body could not be built; "ok" != 1 with "code" 0; no data
+  QS_BAD_RESPONSE = -10012,    // a 2xx answer whose body is not a JSON object
+  QS_TRANSFER_ERROR = -10013,  // connection, name resolution, TLS, time-out, read error
+  QS_TOKEN_EXPIRED = 51023,    // the service's code for an expired token
+  QS_HTTP_UNAUTHORIZED = 401,  // HTTP status for an expired token
 };
 
 // The device list is fetched in pages of this many cameras.

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "account/cjson_ptr.h"
 #include "account/curl_library.h"
 #include "account/quarn_server.h"
 #include "app/config.h"
-#include "account/cjson_ptr.h"
 #include "base/log.h"
 #include "base/secret_mask.h"
 
@@ -47,8 +47,10 @@ std::string CookiePair(const char* line) {
   std::string fields[7];
   int n = 0;
   for (const char* p = line; *p && n < 7; ++p) {
-    if (*p == '\t') ++n;
-    else if (n < 7) fields[n] += *p;
+    if (*p == '\t')
+      ++n;
+    else if (n < 7)
+      fields[n] += *p;
   }
   if (n < 6) return {};
   return fields[5] + "=" + fields[6];
@@ -83,8 +85,10 @@ int ReadEnvelope(const std::string& url, const std::string& text, JsonRef* out_d
   cJSON* ok = cJSON_GetObjectItemCaseSensitive(root.Item(), "ok");
   if (cJSON_IsNumber(ok) && JsonRef(ok).Integer() == 1) {
     cJSON* data = cJSON_DetachItemFromObjectCaseSensitive(root.Item(), "data");
-    if (out_data) *out_data = JsonRef(data, true);
-    else cJSON_Delete(data);
+    if (out_data)
+      *out_data = JsonRef(data, true);
+    else
+      cJSON_Delete(data);
     return 0;
   }
   JsonRef code_ref = root["code"];

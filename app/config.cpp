@@ -102,8 +102,10 @@ bool WriteConfigInt(const char* section, const char* key, int value) {
 SavedLogin ReadSavedLogin() {
   SavedLogin login;
   for (const auto& [k, v] : profile::GetSection(ConfigPath(), "login")) {
-    if (k == "user") login.user = v;
-    else if (k == "password") login.password = v;
+    if (k == "user")
+      login.user = v;
+    else if (k == "password")
+      login.password = v;
   }
   return login;
 }

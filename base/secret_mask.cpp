@@ -6,7 +6,8 @@
 namespace {
 
 // Lower-case fragments of member names whose values are secrets.
-const char* const kSecretNames[] = {"password", "passwd", "pwd", "token", "secret", "des_key", "deskey"};
+const char* const kSecretNames[] = {"password", "passwd",  "pwd",   "token",
+                                    "secret",   "des_key", "deskey"};
 
 bool IsSecretName(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(),
@@ -16,7 +17,9 @@ bool IsSecretName(std::string name) {
   return false;
 }
 
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+}
 
 // `"name"  :  value` at `at` (a quote): where the value starts and ends
 // (a JSON string without its quotes, or a bare number or word), or false.
@@ -38,7 +41,9 @@ bool JsonMemberValue(const std::string& t, size_t at, std::string* name, size_t*
     return true;
   }
   size_t j = i;
-  while (j < t.size() && t[j] != ',' && t[j] != '}' && t[j] != ']' && !std::isspace(static_cast<unsigned char>(t[j]))) ++j;
+  while (j < t.size() && t[j] != ',' && t[j] != '}' && t[j] != ']' &&
+         !std::isspace(static_cast<unsigned char>(t[j])))
+    ++j;
   *from = i;
   *to = j;
   return j > i;

@@ -35,8 +35,8 @@ StoreCredentials ReadStoreCredentials(const JsonRef& data) {
 
 std::vector<std::string> RequestHeaderLines(const StoreCredentials& c, const std::string& url,
                                             int64_t now) {
-  static const char* kTokenHeaders[] = {"x-oss-security-token:", "x-amz-security-token:",
-                                        "x-cos-security-token:"};
+  static const char* kTokenHeaders[] = {
+      "x-oss-security-token:", "x-amz-security-token:", "x-cos-security-token:"};
   const int type = c.cs_type >= 1 && c.cs_type <= 3 ? c.cs_type : CS_TYPE_OSS;
   const std::string date = HttpDate(now);
   const std::string path = UrlPath(url);
@@ -49,8 +49,10 @@ std::vector<std::string> RequestHeaderLines(const StoreCredentials& c, const std
     in.path = path;
     in.date = date;
     std::string endpoint = c.endpoint;
-    if (endpoint.rfind("http://", 0) == 0) endpoint.erase(0, 7);
-    else if (endpoint.rfind("https://", 0) == 0) endpoint.erase(0, 8);
+    if (endpoint.rfind("http://", 0) == 0)
+      endpoint.erase(0, 7);
+    else if (endpoint.rfind("https://", 0) == 0)
+      endpoint.erase(0, 8);
     in.host = c.bucket + "." + endpoint;
     in.now = now;
     auth = CosSign(in);
@@ -80,7 +82,10 @@ curl_slist* BuildRequestHeaders(const char* url, void* accessor) {
 
 COssAccessor::COssAccessor(CQuarnServer* service, std::string uuid, int32_t ossid,
                            const StoreCredentials& credentials)
-    : service_(service), handle_(Curl().easy_init()), uuid_(std::move(uuid)), ossid_(ossid),
+    : service_(service),
+      handle_(Curl().easy_init()),
+      uuid_(std::move(uuid)),
+      ossid_(ossid),
       credentials_(credentials) {}
 
 COssAccessor::~COssAccessor() = default;

@@ -8,13 +8,12 @@
 #pragma once
 
 #define CURL_DISABLE_TYPECHECK 1
-#include "account/curl_library.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "account/curl_library.h"
 #include "account/device_record.h"
 
 class CQuarnServer;
@@ -22,13 +21,13 @@ class JsonRef;
 
 // The credential set of a storage location, as "/device/token" gives it.
 struct StoreCredentials {
-  int cs_type = 1;          // from "from": "ctyun" 2, "txyun" 3, anything else 1
-  std::string secret;       // "AccessKeySecret"
-  std::string key_id;       // "AccessKeyId"
-  std::string token;        // "SecurityToken"
-  std::string endpoint;     // "endPoint" without its scheme: host[:port]
-  std::string bucket;       // "bucket"
-  std::string root_path;    // "rootPath": prefix of keys outside the camera's folder
+  int cs_type = 1;        // from "from": "ctyun" 2, "txyun" 3, anything else 1
+  std::string secret;     // "AccessKeySecret"
+  std::string key_id;     // "AccessKeyId"
+  std::string token;      // "SecurityToken"
+  std::string endpoint;   // "endPoint" without its scheme: host[:port]
+  std::string bucket;     // "bucket"
+  std::string root_path;  // "rootPath": prefix of keys outside the camera's folder
 };
 
 // "ctyun" 2, "txyun" 3, anything else (a trailing blank included) 1.

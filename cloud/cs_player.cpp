@@ -22,12 +22,8 @@ constexpr int kFramesPerPass = 16;
 // The largest padded payload a ".data" header can announce.
 constexpr uint32_t kMaxFrameBuffer = 16777208;
 
-bool IsPlayerAudio(uint32_t media) {
-  return media == CODEC_G711A || (media >= 51 && media <= 59);
-}
-bool IsPlayerVideo(uint32_t media) {
-  return media == CODEC_H264 || (media >= 3 && media <= 13);
-}
+bool IsPlayerAudio(uint32_t media) { return media == CODEC_G711A || (media >= 51 && media <= 59); }
+bool IsPlayerVideo(uint32_t media) { return media == CODEC_H264 || (media >= 3 && media <= 13); }
 
 }  // namespace
 
@@ -65,9 +61,7 @@ CCsPlayerFw::CCsPlayerFw(CQuarnServer* service, const DeviceRecord& record, COss
       cacher_(cacher),
       downloader_(std::make_unique<CCloudSlotDownloader>(service, record, cacher)) {}
 
-CCsPlayerFw::~CCsPlayerFw() {
-  StopPlayer();
-}
+CCsPlayerFw::~CCsPlayerFw() { StopPlayer(); }
 
 void CCsPlayerFw::SetRecordList(const std::vector<CloudRecord>& records) {
   StopPlayer();
@@ -151,9 +145,7 @@ int CCsPlayerFw::GetStatus() {
   return status;
 }
 
-bool CCsPlayerFw::Snapshot(const char* path) {
-  return sink_ && adapter_->Snapshot(path, sink_);
-}
+bool CCsPlayerFw::Snapshot(const char* path) { return sink_ && adapter_->Snapshot(path, sink_); }
 int CCsPlayerFw::StartRecord(const char* path) {
   return sink_ ? adapter_->StartRecord(path, sink_) : -1;
 }
@@ -166,16 +158,12 @@ void CCsPlayerFw::SoundOff() {
 void CCsPlayerFw::SoundOn() {
   if (sink_) adapter_->SoundOn(sink_);
 }
-bool CCsPlayerFw::IsSoundOff() {
-  return !sink_ || adapter_->IsSoundOff(sink_);
-}
+bool CCsPlayerFw::IsSoundOff() { return !sink_ || adapter_->IsSoundOff(sink_); }
 void CCsPlayerFw::SwapLenses() {
   if (sink_) adapter_->SwapLenses(sink_);
 }
 
-int CCsPlayerFw::DownloadsTried() const {
-  return downloads_tried_;
-}
+int CCsPlayerFw::DownloadsTried() const { return downloads_tried_; }
 
 bool CCsPlayerFw::IsSlotReady(size_t index) const {
   return index < playlist_.size() && playlist_[index].status > SLOT_FETCHING;
@@ -224,9 +212,7 @@ void CCsPlayerFw::PlayerThread() {
   CloseFile();
 }
 
-void CCsPlayerFw::CloseFile() {
-  file_.reset();
-}
+void CCsPlayerFw::CloseFile() { file_.reset(); }
 
 void CCsPlayerFw::HandleLocate(int64_t t) {
   CloseFile();

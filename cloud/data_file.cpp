@@ -2,10 +2,7 @@
 
 #include "base/byte_order.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 int DataLengthOfPlain(const uint8_t* plain, uint32_t padded) {
   if (padded == 0) return 0;

@@ -34,7 +34,7 @@ class CMsgQueue {
   std::condition_variable read_;     // signalled when room was made
   // Guarded by mutex_:
   std::vector<uint8_t> ring_;
-  size_t head_ = 0;   // next byte to read
+  size_t head_ = 0;  // next byte to read
   size_t used_ = 0;
   bool woken_ = false;
 };

@@ -106,7 +106,8 @@ int DownloadCloudFile(int cs_type, CURL* handle, const std::string& url,
   const std::string temp_path = local_path + ".tmp";
   FILE* file = OpenCreatingFolders(temp_path);
   if (!file) {
-    LogPrint(LOG_ERROR, stderr, "DownloadCloudFile", "Can not create file: %s\n", local_path.c_str());
+    LogPrint(LOG_ERROR, stderr, "DownloadCloudFile", "Can not create file: %s\n",
+             local_path.c_str());
     return CS_ERR_TEMP_FILE;
   }
   ResponseContext ctx;
@@ -153,9 +154,9 @@ int ClassifyStoreError(int cs_type, int status, const std::string& body) {
 
   if (cs_type == CS_TYPE_COS) {
     if (status == 400 && EqualsNoCase(code, "ExpiredToken")) return CS_ERR_CREDENTIALS;
-    if (status == 403 && (EqualsNoCase(code, "AccessDenied") ||
-                          EqualsNoCase(code, "InvalidAccessKeyId") ||
-                          EqualsNoCase(code, "SignatureDoesNotMatch"))) {
+    if (status == 403 &&
+        (EqualsNoCase(code, "AccessDenied") || EqualsNoCase(code, "InvalidAccessKeyId") ||
+         EqualsNoCase(code, "SignatureDoesNotMatch"))) {
       return CS_ERR_CREDENTIALS;
     }
     if (EqualsNoCase(code, "RequestTimeTooSkewed")) return CS_ERR_TIME_SKEWED;

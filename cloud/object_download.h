@@ -19,12 +19,12 @@
 // without a classified body) and libcurl's own codes (1-99, e.g. 28 time-out,
 // 23 a body that could not be written).
 enum : int {
-  CS_ERR_UNCLASSIFIED = -1,         // an error body whose code is not classified
-  CS_ERR_TEMP_FILE = -2001,         // the temporary file could not be created
-  CS_ERR_TOO_LARGE = -2002,         // the object is larger than kMaxStoreObjectBytes
-  CS_ERR_TIME_SKEWED = 4000001,     // the request time is too far from the store's clock
-  CS_ERR_CREDENTIALS = 4000002,     // token, key id or signature invalid or expired
-  CS_ERR_ACCESS_DENIED = 4000003,   // an OSS store denied access
+  CS_ERR_UNCLASSIFIED = -1,        // an error body whose code is not classified
+  CS_ERR_TEMP_FILE = -2001,        // the temporary file could not be created
+  CS_ERR_TOO_LARGE = -2002,        // the object is larger than kMaxStoreObjectBytes
+  CS_ERR_TIME_SKEWED = 4000001,    // the request time is too far from the store's clock
+  CS_ERR_CREDENTIALS = 4000002,    // token, key id or signature invalid or expired
+  CS_ERR_ACCESS_DENIED = 4000003,  // an OSS store denied access
 };
 
 // True for the three credential codes (the player stops fetching on them).
@@ -46,9 +46,9 @@ using HeaderBuilder = curl_slist* (*)(const char* url, void* arg);
 // Where a response goes: a 2xx body to `file` (when set), anything else to `body`.
 struct ResponseContext {
   CURL* handle = nullptr;
-  int status = 0;           // HTTP status, 0 until the first data arrived
-  FILE* file = nullptr;     // destination of a successful body, or none
-  std::string body;         // error bodies (or the whole body without a file), capped
+  int status = 0;             // HTTP status, 0 until the first data arrived
+  FILE* file = nullptr;       // destination of a successful body, or none
+  std::string body;           // error bodies (or the whole body without a file), capped
   bool write_failed = false;  // the file refused bytes (a full disk)
   uint64_t limit = 0;         // a 2xx body longer than this fails (0: no limit)
   uint64_t received = 0;      // bytes of the 2xx body so far
@@ -56,7 +56,7 @@ struct ResponseContext {
 };
 
 struct StoreRequest {
-  CURL* handle = nullptr;   // reset before use
+  CURL* handle = nullptr;  // reset before use
   std::string url;
   HeaderBuilder build_headers = nullptr;
   void* build_arg = nullptr;

@@ -14,7 +14,6 @@
 
 #include "base/log.h"
 #include "cloud/object_download.h"
-
 #include "cloud/store_signing.h"
 #include "platform/files.h"
 
@@ -34,7 +33,8 @@ bool IsPlainRelativePath(const std::string& path) {
   size_t from = 1;
   while (from <= path.size()) {
     size_t slash = path.find('/', from);
-    std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    std::string part =
+        path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
     if (!files::IsSafeComponent(part)) return false;
     if (slash == std::string::npos) break;
     from = slash + 1;
@@ -45,7 +45,9 @@ bool IsPlainRelativePath(const std::string& path) {
 }  // namespace
 
 COssCacher::COssCacher(const DeviceRecord& record, std::string cache_root)
-    : uuid_(record.uuid), des_key_(record.des_key), cache_root_(files::StripTrailingSlash(std::move(cache_root))) {}
+    : uuid_(record.uuid),
+      des_key_(record.des_key),
+      cache_root_(files::StripTrailingSlash(std::move(cache_root))) {}
 
 int COssCacher::Decrypt(const uint8_t* in, int length, uint8_t* out) const {
   if (!in || length <= 0 || des_key_.empty()) return -1;
@@ -102,8 +104,8 @@ int COssCacher::RemoveStaleTemporaries(int64_t age_sec) const {
     if (fs::remove(it->path(), ec)) ++removed;
   }
   if (removed > 0)
-    LogPrint(LOG_MILESTONE, stdout, "COssCacher", "%s: %d stale download(s) removed\n", uuid_.c_str(),
-             removed);
+    LogPrint(LOG_MILESTONE, stdout, "COssCacher", "%s: %d stale download(s) removed\n",
+             uuid_.c_str(), removed);
   return removed;
 }
 

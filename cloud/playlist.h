@@ -21,15 +21,17 @@ enum : int32_t {
 
 struct PlaylistSlot {
   int32_t ossid = 0;
-  int64_t time = 0;       // slot start, seconds since 1970
-  int32_t reserved = 0;   // always 0
+  int64_t time = 0;      // slot start, seconds since 1970
+  int32_t reserved = 0;  // always 0
   // Written by the download thread, read by the player thread.
   std::atomic<int32_t> status{SLOT_NOT_FETCHED};
 
   PlaylistSlot() = default;
   PlaylistSlot(int32_t o, int64_t t) : ossid(o), time(t) {}
   PlaylistSlot(const PlaylistSlot& other)
-      : ossid(other.ossid), time(other.time), reserved(other.reserved),
+      : ossid(other.ossid),
+        time(other.time),
+        reserved(other.reserved),
         status(other.status.load()) {}
   PlaylistSlot& operator=(const PlaylistSlot& other) {
     ossid = other.ossid;

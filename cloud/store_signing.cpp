@@ -24,15 +24,18 @@ constexpr size_t kCosHostLimit = 512;
 constexpr size_t kCosTokenLimit = 1024;
 
 bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
 }
 
 const char* CosMethodLine(CosMethod m) {
   switch (m) {
-    case CosMethod::kPut: return "put\n";
-    case CosMethod::kPost: return "post\n";
-    case CosMethod::kGet: break;
+    case CosMethod::kPut:
+      return "put\n";
+    case CosMethod::kPost:
+      return "post\n";
+    case CosMethod::kGet:
+      break;
   }
   return "get\n";
 }
@@ -125,7 +128,8 @@ std::string Sha1Hex(std::string_view data) {
 
 std::string OssStringToSign(int cs_type, const std::string& date, const std::string& token,
                             const std::string& bucket, const std::string& path) {
-  const char* token_header = cs_type == CS_TYPE_S3 ? "x-amz-security-token" : "x-oss-security-token";
+  const char* token_header =
+      cs_type == CS_TYPE_S3 ? "x-amz-security-token" : "x-oss-security-token";
   return "GET\n\n\n" + date + "\n" + token_header + ":" + token + "\n/" + bucket + path;
 }
 

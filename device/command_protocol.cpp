@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/log.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
-#include "base/byte_order.h"
 #include "transport/p2p_api.h"
 
 namespace {
@@ -99,6 +99,7 @@ int _P2pRecvResp(int sid, uint32_t code, void* answer, int size, uint32_t timeou
 int P2pCommand(int sid, uint32_t code, const void* body, uint32_t length, void* answer,
                int answer_size, uint32_t timeout_ms) {
   int r = _P2pSendCmd(sid, code, body, length);
-  if (r >= 0 && answer && answer_size > 0) r = _P2pRecvResp(sid, code, answer, answer_size, timeout_ms);
+  if (r >= 0 && answer && answer_size > 0)
+    r = _P2pRecvResp(sid, code, answer, answer_size, timeout_ms);
   return r;
 }

@@ -8,7 +8,7 @@ struct P2pSession;
 
 // One zoom stage of a Cap-Zoom text.
 struct ZOOMDESC {
-  int32_t kind = 0;      // 0 "L", 1 "E", 2 "S"
+  int32_t kind = 0;  // 0 "L", 1 "E", 2 "S"
   float value = 0.0f;
   float f_value = 0.0f;  // the "F" suffix, else the value
   int32_t nSteps = 0;    // the "/" suffix, 0 when absent
@@ -49,18 +49,18 @@ enum : uint32_t {
 inline constexpr int kTypeKeywordSize = 16;
 
 struct DeviceCaps {
-  uint32_t auto_tracking = 0;   // bit i: lens i tracks automatically
-  uint32_t ptz_modes = 0;       // two bits per lens, PTZ_MODE_*
-  uint32_t double_light = 0;    // bit i: lens i has double light
-  uint32_t microphone = 0;      // bit i: lens i has a microphone
-  int32_t sd_present = 0;       // 1 when the camera has an SD card
+  uint32_t auto_tracking = 0;     // bit i: lens i tracks automatically
+  uint32_t ptz_modes = 0;         // two bits per lens, PTZ_MODE_*
+  uint32_t double_light = 0;      // bit i: lens i has double light
+  uint32_t microphone = 0;        // bit i: lens i has a microphone
+  int32_t sd_present = 0;         // 1 when the camera has an SD card
   uint32_t ext_instructions = 0;  // EXT_* bits
   ZoomDescription zoom;
-  int32_t lens_count = 1;       // 1 or 2
-  int32_t linked_lenses = 1;    // 0 when the two lenses are independent
+  int32_t lens_count = 1;     // 1 or 2
+  int32_t linked_lenses = 1;  // 0 when the two lenses are independent
   int32_t is_4g = 0;
-  int32_t battery_kind = 0;     // 1 "Dormant", 2 "Yes"
-  int32_t device_kind = 0;      // 1 "DriveRec", 2 "DoorBell"
+  int32_t battery_kind = 0;                  // 1 "Dormant", 2 "Yes"
+  int32_t device_kind = 0;                   // 1 "DriveRec", 2 "DoorBell"
   char type_keyword[kTypeKeywordSize] = {};  // "wifi", "lpwifi", ..., or the "D" text
 };
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
-#include "base/byte_order.h"
 
 namespace {
 
@@ -201,7 +201,8 @@ int AuthenticateCmd(int sid, const char* password, int32_t* status) {
   size_t len = strnlen(password, kAuthPasswordMax);
   memcpy(body + 8, password, len);
   uint8_t answer[8] = {};
-  int r = P2pCommand(sid, CMD_AUTHENTICATE, body, sizeof body, answer, sizeof answer, kCmdTimeoutMs);
+  int r =
+      P2pCommand(sid, CMD_AUTHENTICATE, body, sizeof body, answer, sizeof answer, kCmdTimeoutMs);
   if (r >= 0 && status) *status = static_cast<int32_t>(ReadLe32(answer));
   return r;
 }

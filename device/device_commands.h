@@ -42,10 +42,10 @@ inline constexpr uint32_t kSdListPacketTimeoutMs = 16000;
 // the announced total is trusted only up to this bound.
 inline constexpr uint32_t kSdRecordsMax = 65536;
 
-int StartLiveVideoCmd(P2pSession* s, int stream_index);  // 0x01FF
-int StopLiveVideoCmd(P2pSession* s, int stream_index);   // 0x02FF
-int StartLiveAudioCmd(P2pSession* s);                    // 0x0300
-int StopLiveAudioCmd(P2pSession* s);                     // 0x0301
+int StartLiveVideoCmd(P2pSession* s, int stream_index);                     // 0x01FF
+int StopLiveVideoCmd(P2pSession* s, int stream_index);                      // 0x02FF
+int StartLiveAudioCmd(P2pSession* s);                                       // 0x0300
+int StopLiveAudioCmd(P2pSession* s);                                        // 0x0301
 int SetStreamProfileCmd(P2pSession* s, int stream_index, uint8_t profile);  // 0x0320
 int SdPlayAtCmd(P2pSession* s, const DeviceTime& start);  // 0x031A, start at a time
 int SdStopCmd(P2pSession* s);                             // 0x031A, stop

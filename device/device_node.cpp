@@ -7,23 +7,25 @@
 
 #include "account/quarn_server.h"
 #include "app/config.h"
+#include "base/log.h"
 #include "cloud/cs_player.h"
 #include "cloud/oss_cacher.h"
-#include "base/log.h"
 #include "device/connect_params.h"
 #include "device/result_codes.h"
 
 namespace {
 
-const char* ServerOrNull(const std::string& server) { return server.empty() ? nullptr : server.c_str(); }
+const char* ServerOrNull(const std::string& server) {
+  return server.empty() ? nullptr : server.c_str();
+}
 
 }  // namespace
 
 DeviceNode::DeviceNode(DeviceRecord record, CQuarnServer* account, std::string cache_root)
     : record_(std::move(record)),
       account_(account),
-      cloud_cache_(std::make_unique<COssCacher>(record_, cache_root.empty() ? DataDir()
-                                                                            : cache_root)) {}
+      cloud_cache_(
+          std::make_unique<COssCacher>(record_, cache_root.empty() ? DataDir() : cache_root)) {}
 
 DeviceNode::~DeviceNode() {
   cloud_player_.reset();  // stops its threads first

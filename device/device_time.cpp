@@ -3,8 +3,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "base/local_time.h"
 #include "base/byte_order.h"
+#include "base/local_time.h"
 
 DeviceTime DeviceTimeFromSeconds(int64_t seconds) {
   time_t t = static_cast<time_t>(seconds);

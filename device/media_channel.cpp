@@ -4,13 +4,13 @@
 #include <system_error>
 #include <thread>
 
+#include "base/byte_order.h"
 #include "base/log.h"
 #include "device/command_protocol.h"
 #include "device/device_commands.h"
-#include "media/dispatch/frame_header.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
-#include "base/byte_order.h"
+#include "media/dispatch/frame_header.h"
 #include "platform/thread_role.h"
 #include "transport/p2p_api.h"
 
@@ -93,8 +93,8 @@ int StartSlotWithCommand(P2pSession* s, int index, int channel, int stream_index
 void _RecvMediaThread(ChannelSlot* slot) {
   // Video slots decode on this thread: they give way to painting and sound.
   const auto index = slot - slot->owner->channel_slots;
-  const bool video = index == SLOT_LIVE_VIDEO_0 || index == SLOT_LIVE_VIDEO_1 ||
-                     index == SLOT_PLAYBACK_VIDEO;
+  const bool video =
+      index == SLOT_LIVE_VIDEO_0 || index == SLOT_LIVE_VIDEO_1 || index == SLOT_PLAYBACK_VIDEO;
   SetCurrentThreadRole(video ? "zv-video" : "zv-sound",
                        video ? ThreadRole::kVideoDecode : ThreadRole::kNormal);
   const int sid = slot->owner->session_id;
@@ -163,8 +163,8 @@ int StopLiveVideo(P2pSession* s, int index) {
 
 int StartLiveAudio(P2pSession* s, FrameCallback callback, void* user) {
   if (!s) return DEV_ERR_NO_SESSION;
-  return StartSlotWithCommand(s, SLOT_LIVE_AUDIO, CH_LIVE_AUDIO, 0, CMD_START_AUDIO,
-                              CMD_STOP_AUDIO, callback, user);
+  return StartSlotWithCommand(s, SLOT_LIVE_AUDIO, CH_LIVE_AUDIO, 0, CMD_START_AUDIO, CMD_STOP_AUDIO,
+                              callback, user);
 }
 
 int StopLiveAudio(P2pSession* s) {

@@ -312,7 +312,8 @@ int CP2pClient::SetZoom(const float zoom[3]) {
 // --- snapshots and recording ----------------------------------------------------
 
 bool CP2pClient::RequestSnapshot(const char* path) {
-  const VideoDispatchContext* ctx = playback_video_ ? playback_video_.get() : live_[main_lens_ & 1].get();
+  const VideoDispatchContext* ctx =
+      playback_video_ ? playback_video_.get() : live_[main_lens_ & 1].get();
   if (!ctx || !ctx->sink) return false;
   return ctx->adapter->Snapshot(path, ctx->sink);
 }

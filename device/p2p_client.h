@@ -24,8 +24,8 @@
 #include "account/cloud_record.h"
 #include "device/device_caps.h"
 #include "device/p2p_session.h"
-#include "media/av_types.h"
 #include "device/stream_flags.h"
+#include "media/av_types.h"
 #include "media/dispatch/frame_dispatch.h"
 
 class CP2pAudioTarget;  // talkback capture (sound output and talkback)

@@ -48,8 +48,9 @@ int ZorvixConnect(const char* server, const char* device_id, const char* passwor
                       : P2pConnect(id.c_str(), flags, 0);
   report->connect_ms = static_cast<int>(MonotonicMs() - start);
   LogPrint(LOG_TRACE, stdout, "ZorvixConnect", "server: %s\n", by_server ? server : "(null)");
-  LogPrint(LOG_MILESTONE, stdout, "ZorvixConnect", "connect to %s..., fConnFlags:0x%x, takes %d ms\n",
-           device_id, flags, report->connect_ms);
+  LogPrint(LOG_MILESTONE, stdout, "ZorvixConnect",
+           "connect to %s..., fConnFlags:0x%x, takes %d ms\n", device_id, flags,
+           report->connect_ms);
   if (sid < 0) {
     LogPrint(LOG_ERROR, stderr, "ZorvixConnect", "connect to %s failed: (%d)%s\n", device_id, sid,
              P2pErrorText(sid));
@@ -67,7 +68,8 @@ int ZorvixConnect(const char* server, const char* device_id, const char* passwor
   start = MonotonicMs();
   int r = AuthenticateCmd(sid, password ? password : "", &status);
   report->auth_ms = static_cast<int>(MonotonicMs() - start);
-  LogPrint(LOG_MILESTONE, stdout, "ZorvixConnect", "authentication consume %d ms\n", report->auth_ms);
+  LogPrint(LOG_MILESTONE, stdout, "ZorvixConnect", "authentication consume %d ms\n",
+           report->auth_ms);
   if (r < 0) {
     P2pClose(sid);
     return r;

@@ -34,13 +34,13 @@ struct P2pSession;
 // Every field but `run` is written by the thread that starts and stops the
 // slot, and only while no receiving thread runs; the receiving thread reads them.
 struct ChannelSlot {
-  std::thread thread;            // the receiving thread; not joinable while idle
-  std::atomic<bool> run{false};  // bRun: the receiver loops while set
-  int32_t stream_index = 0;      // 0 or 1 for live video, 0 otherwise
-  int32_t channel = 0;           // the P2P channel the thread reads
-  FrameCallback callback = nullptr;  // every frame, and once a fatal error
-  void* user = nullptr;          // handed back to the callback (a dispatcher context)
-  P2pSession* owner = nullptr;   // gives the thread its session id
+  std::thread thread;                     // the receiving thread; not joinable while idle
+  std::atomic<bool> run{false};           // bRun: the receiver loops while set
+  int32_t stream_index = 0;               // 0 or 1 for live video, 0 otherwise
+  int32_t channel = 0;                    // the P2P channel the thread reads
+  FrameCallback callback = nullptr;       // every frame, and once a fatal error
+  void* user = nullptr;                   // handed back to the callback (a dispatcher context)
+  P2pSession* owner = nullptr;            // gives the thread its session id
   std::atomic<uint32_t> buffer_bytes{0};  // size of the thread's payload buffer (diagnostics)
 };
 
@@ -55,8 +55,8 @@ enum : int {
 };
 
 struct P2pSession {
-  int32_t session_id = -1;      // the transport's handle
-  int32_t connection_mode = 0;  // P2P_MODE_DIRECT or P2P_MODE_RELAY
+  int32_t session_id = -1;                // the transport's handle
+  int32_t connection_mode = 0;            // P2P_MODE_DIRECT or P2P_MODE_RELAY
   ChannelSlot channel_slots[kSlotCount];  // not "slots", which Qt defines as a macro
   // Talkback sender state: used by the capture thread, reset by the stop of
   // talkback on the UI thread, hence atomic.

@@ -6,7 +6,7 @@ enum : int {
   DEV_OK = 0,
   DEV_ERR_RESULT_OUT_OF_RANGE = -1,  // the device answered with a result outside 0..7
   DEV_ERR_AUTH_FAILED = -10002,
-  DEV_ERR_SESSION_CLOSED = -10004,   // closed by the device
+  DEV_ERR_SESSION_CLOSED = -10004,  // closed by the device
   DEV_ERR_TIMEOUT = -10005,
   DEV_ERR_INVALID_ID = -10006,
   DEV_ERR_INVALID_PARAMETER = -10007,  // also a stream index out of range

@@ -22,8 +22,8 @@ struct FailureText {
   int text_id;
 };
 const FailureText kConnectFailureTexts[] = {
-    {DEV_ERR_MAX_SESSIONS, IDS_MAX_CONNECTIONS},  {DEV_ERR_SESSION_TIMEOUT, IDS_SESSION_TIMEOUT},
-    {DEV_ERR_OFFLINE, IDS_DEVICE_OFFLINE},        {DEV_ERR_TIMEOUT, IDS_CONNECT_TIMEOUT},
+    {DEV_ERR_MAX_SESSIONS, IDS_MAX_CONNECTIONS},     {DEV_ERR_SESSION_TIMEOUT, IDS_SESSION_TIMEOUT},
+    {DEV_ERR_OFFLINE, IDS_DEVICE_OFFLINE},           {DEV_ERR_TIMEOUT, IDS_CONNECT_TIMEOUT},
     {DEV_ERR_SESSION_CLOSED, IDS_CONNECTION_BROKEN}, {DEV_ERR_AUTH_FAILED, IDS_AUTH_FAILED},
 };
 
@@ -48,7 +48,8 @@ std::string StatusTextForResult(int result) {
 }
 
 AfterResult ActionAfterResult(int result, unsigned stream_flags, bool is_4g) {
-  if (!StatusForResult(result).may_reconnect || stream_flags == 0) return AfterResult::kCloseAndShow;
+  if (!StatusForResult(result).may_reconnect || stream_flags == 0)
+    return AfterResult::kCloseAndShow;
   return is_4g ? AfterResult::kShowAndKeep : AfterResult::kReconnectAfterCountdown;
 }
 

@@ -8,10 +8,10 @@
 // The statuses of a video tile.
 enum TileStatus : int {
   TILE_STATUS_NONE = 0,
-  TILE_STATUS_CONNECTING = 4,        // "Connecting ..."
-  TILE_STATUS_WAITING_STREAM = 5,    // after a live start, until the first picture
-  TILE_STATUS_IDLE_CLOSED = 16,      // closed after too long without input
-  TILE_STATUS_ERROR = 17,            // "ERROR !" and the code
+  TILE_STATUS_CONNECTING = 4,      // "Connecting ..."
+  TILE_STATUS_WAITING_STREAM = 5,  // after a live start, until the first picture
+  TILE_STATUS_IDLE_CLOSED = 16,    // closed after too long without input
+  TILE_STATUS_ERROR = 17,          // "ERROR !" and the code
   TILE_STATUS_CONNECTION_BROKEN = 19,
   TILE_STATUS_OFFLINE = 20,
   TILE_STATUS_AUTH_FAILED = 21,
@@ -20,11 +20,11 @@ enum TileStatus : int {
 };
 
 struct ResultStatus {
-  int result;           // the own code; 0 in the row for every other negative code
+  int result;  // the own code; 0 in the row for every other negative code
   TileStatus status;
-  int text_id;          // IDS_*
-  bool append_code;     // the text is followed by "(%d)" with the code
-  bool may_reconnect;   // a broken or timed-out session: see ActionAfterResult
+  int text_id;         // IDS_*
+  bool append_code;    // the text is followed by "(%d)" with the code
+  bool may_reconnect;  // a broken or timed-out session: see ActionAfterResult
 };
 
 // The row for a negative result code (the "other negative" row when the code
@@ -36,9 +36,9 @@ std::string StatusTextForResult(int result);
 
 // What the tile does with the session after a result.
 enum class AfterResult {
-  kCloseAndShow,            // close the session, show the status
-  kReconnectAfterCountdown, // hide picture-in-picture, keep the status, reopen in 5 s
-  kShowAndKeep,             // show the status, keep the session until the user double-clicks
+  kCloseAndShow,             // close the session, show the status
+  kReconnectAfterCountdown,  // hide picture-in-picture, keep the status, reopen in 5 s
+  kShowAndKeep,              // show the status, keep the session until the user double-clicks
 };
 inline constexpr int kReconnectCountdownSec = 5;
 

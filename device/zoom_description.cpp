@@ -64,10 +64,18 @@ std::vector<std::string> Split(const std::string& text, char sep, size_t max_par
 ZOOMDESC ParseStage(const char* s, int position) {
   ZOOMDESC stage;
   switch (*s) {
-    case 'L': stage.kind = 0; break;
-    case 'E': stage.kind = 1; break;
-    case 'S': stage.kind = 2; break;
-    default: stage.kind = position == 1 ? 1 : 0; break;
+    case 'L':
+      stage.kind = 0;
+      break;
+    case 'E':
+      stage.kind = 1;
+      break;
+    case 'S':
+      stage.kind = 2;
+      break;
+    default:
+      stage.kind = position == 1 ? 1 : 0;
+      break;
   }
   if (!IsDigit(*s)) ++s;
   stage.value = static_cast<float>(ReadNumber(&s));

@@ -145,8 +145,8 @@ inline bool IsRecording(IAvRender* s) { return s->IsRecording(); }
 
 // The one adapter table of the process; entry i calls slot i.
 inline constexpr AvSinkAdapter kAvSinkAdapter = {
-    av_sink_detail::Release,      av_sink_detail::OnEvent,     av_sink_detail::OnFrame,
-    av_sink_detail::OnStreamStop, av_sink_detail::SoundOff,    av_sink_detail::SoundOn,
-    av_sink_detail::IsSoundOff,   av_sink_detail::Snapshot,    av_sink_detail::SwapLenses,
-    av_sink_detail::StartRecord,  av_sink_detail::StopRecord,  av_sink_detail::IsRecording,
+    av_sink_detail::Release,      av_sink_detail::OnEvent,    av_sink_detail::OnFrame,
+    av_sink_detail::OnStreamStop, av_sink_detail::SoundOff,   av_sink_detail::SoundOn,
+    av_sink_detail::IsSoundOff,   av_sink_detail::Snapshot,   av_sink_detail::SwapLenses,
+    av_sink_detail::StartRecord,  av_sink_detail::StopRecord, av_sink_detail::IsRecording,
 };

@@ -8,11 +8,16 @@ namespace {
 int RowBytes(int format, int width) {
   const int even = (width + 1) & ~1;
   switch (format) {
-    case kVideoSurfaceUyvy: return even * 2;
-    case kVideoSurfaceI420: return even;
-    case kVideoSurfaceRgb565: return width * 2;
-    case kVideoSurfaceRgb32: return width * 4;
-    default: return 0;
+    case kVideoSurfaceUyvy:
+      return even * 2;
+    case kVideoSurfaceI420:
+      return even;
+    case kVideoSurfaceRgb565:
+      return width * 2;
+    case kVideoSurfaceRgb32:
+      return width * 4;
+    default:
+      return 0;
   }
 }
 
@@ -36,9 +41,13 @@ std::unique_ptr<VideoSurface> VideoSurface::Create(int format, int width, int he
 }
 
 VideoSurface::VideoSurface(int format, int width, int height, int pitch, size_t bytes)
-    : format_(format), width_(width), height_(height), pitch_(pitch), bytes_(bytes),
-      memory_(static_cast<uint8_t*>(aligned_alloc(kPitchAlign, (bytes + kPitchAlign - 1) /
-                                                                   kPitchAlign * kPitchAlign)),
+    : format_(format),
+      width_(width),
+      height_(height),
+      pitch_(pitch),
+      bytes_(bytes),
+      memory_(static_cast<uint8_t*>(aligned_alloc(
+                  kPitchAlign, (bytes + kPitchAlign - 1) / kPitchAlign * kPitchAlign)),
               FreeAligned) {}
 
 VideoSurface::Locked VideoSurface::Lock() {

@@ -9,10 +9,14 @@
 
 std::string CliExplain(int rc) {
   switch (rc) {
-    case QS_TRANSFER_ERROR: return "no connection, or the service did not answer in time";
-    case QS_BAD_RESPONSE: return "the service sent an unreadable answer";
-    case QS_FAILED: return "the service refused without a reason";
-    default: break;
+    case QS_TRANSFER_ERROR:
+      return "no connection, or the service did not answer in time";
+    case QS_BAD_RESPONSE:
+      return "the service sent an unreadable answer";
+    case QS_FAILED:
+      return "the service refused without a reason";
+    default:
+      break;
   }
   if (rc >= 100 && rc <= 599) return "HTTP status " + std::to_string(rc);
   return "the service answered with code " + std::to_string(rc);
@@ -33,7 +37,8 @@ int CliSignIn(const CliOptions& o, CQuarnServer* qs, std::string* user_out,
   }
   std::string where = o.server;
   if (where.empty()) {
-    where = ReadConfigString(ReadConfigInt(cfg::kTest) ? cfg::kDiscoveryUrlTest : cfg::kDiscoveryUrl);
+    where =
+        ReadConfigString(ReadConfigInt(cfg::kTest) ? cfg::kDiscoveryUrlTest : cfg::kDiscoveryUrl);
   }
   if (int rc = qs->InitEndpointsAt(where)) {
     return CliFail("cannot reach the account service at %s (%d: %s)", where.c_str(), rc,
@@ -45,7 +50,8 @@ int CliSignIn(const CliOptions& o, CQuarnServer* qs, std::string* user_out,
   return 0;
 }
 
-const DeviceRecord* CliFindDevice(const std::vector<DeviceRecord>& devices, const std::string& key) {
+const DeviceRecord* CliFindDevice(const std::vector<DeviceRecord>& devices,
+                                  const std::string& key) {
   for (const auto& d : devices) {
     if (d.id == key || d.uuid == key || d.p2p_id == key) return &d;
   }
@@ -89,8 +95,8 @@ bool CliParseDay(const std::string& text, int64_t* out) {
 bool CliParseLocalTime(const std::string& text, int64_t* out) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char tail = 0;
-  if (text.size() != 19 || sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi,
-                                  &s, &tail) != 6) {
+  if (text.size() != 19 ||
+      sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) {
     return false;
   }
   if (h > 23 || mi > 59 || s > 59) return false;

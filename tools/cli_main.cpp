@@ -55,13 +55,9 @@ void RepairRecordings() {
 
 }  // namespace
 
-CliRegistrar::CliRegistrar(const CliCommand& command) {
-  Registry().push_back(command);
-}
+CliRegistrar::CliRegistrar(const CliCommand& command) { Registry().push_back(command); }
 
-const std::vector<CliCommand>& CliCommands() {
-  return Registry();
-}
+const std::vector<CliCommand>& CliCommands() { return Registry(); }
 
 namespace {
 std::atomic<int> g_stop_signal{0};
@@ -71,9 +67,7 @@ void CliCatchStopSignals() {
   OnStopSignal([](int sig) { g_stop_signal = sig; });
 }
 
-int CliStopSignal() {
-  return g_stop_signal.load();
-}
+int CliStopSignal() { return g_stop_signal.load(); }
 
 int CliStoppedStatus(int status) {
   const int sig = CliStopSignal();

@@ -9,14 +9,22 @@ namespace {
 
 const char* Extension(uint32_t codec) {
   switch (codec) {
-    case CODEC_H264: return "h264";
-    case CODEC_H265: return "h265";
-    case CODEC_JPEG: return "jpg";
-    case CODEC_G711A: return "alaw";
-    case CODEC_G711U: return "ulaw";
-    case CODEC_IMA_ADPCM: return "adpcm";
-    case CODEC_AAC: return "aac";
-    default: return "bin";
+    case CODEC_H264:
+      return "h264";
+    case CODEC_H265:
+      return "h265";
+    case CODEC_JPEG:
+      return "jpg";
+    case CODEC_G711A:
+      return "alaw";
+    case CODEC_G711U:
+      return "ulaw";
+    case CODEC_IMA_ADPCM:
+      return "adpcm";
+    case CODEC_AAC:
+      return "aac";
+    default:
+      return "bin";
   }
 }
 
@@ -84,7 +92,8 @@ void CliMediaSink::OnFrame(uint32_t type, uint32_t timestamp, const uint8_t* dat
   }
   if (!log_) return;
   char name[64];
-  snprintf(name, sizeof name, "%06u_%s%u.%s", seq, video ? "lens" : "audio", lens, Extension(codec));
+  snprintf(name, sizeof name, "%06u_%s%u.%s", seq, video ? "lens" : "audio", lens,
+           Extension(codec));
   if (FILE* f = fopen((dir_ + "/" + name).c_str(), "wb")) {
     if (length > 0) fwrite(data, 1, length, f);
     fclose(f);

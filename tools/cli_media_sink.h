@@ -19,8 +19,8 @@ class CliMediaSink : public IAvRender {
     uint32_t keys[2] = {0, 0};
     uint32_t audio = 0;
     uint64_t bytes = 0;
-    int first_error = 0;   // the first negative event code
-    bool first_picture = false;  // event 2 arrived
+    int first_error = 0;               // the first negative event code
+    bool first_picture = false;        // event 2 arrived
     bool key_first[2] = {true, true};  // each lens began with a key frame
   };
 

@@ -29,4 +29,3 @@ class MediaSession {
   std::unique_ptr<DeviceNode> node_;
   DeviceCaps caps_;
 };
-

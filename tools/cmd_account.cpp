@@ -5,8 +5,8 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,8 @@ void PrintDeviceTable(const std::vector<DeviceRecord>& devices) {
   size_t width[5];
   for (int i = 0; i < 5; ++i) width[i] = strlen(headers[i]);
   auto cells = [](const DeviceRecord& d) {
-    return std::vector<std::string>{d.id, d.name, d.uuid, d.device_type, d.is_online ? "yes" : "no"};
+    return std::vector<std::string>{d.id, d.name, d.uuid, d.device_type,
+                                    d.is_online ? "yes" : "no"};
   };
   for (const auto& d : devices) {
     auto row = cells(d);
@@ -47,8 +48,10 @@ void PrintDeviceTable(const std::vector<DeviceRecord>& devices) {
   }
   auto print_row = [&](const std::vector<std::string>& row) {
     for (int i = 0; i < 5; ++i) {
-      if (i < 4) printf("%-*s  ", static_cast<int>(width[i]), row[i].c_str());
-      else printf("%s\n", row[i].c_str());
+      if (i < 4)
+        printf("%-*s  ", static_cast<int>(width[i]), row[i].c_str());
+      else
+        printf("%s\n", row[i].c_str());
     }
   };
   print_row({headers, headers + 5});
@@ -78,7 +81,8 @@ std::string ClockText(int64_t t) {
 int RunRecords(const CliOptions& o, const std::vector<std::string>& args) {
   if (args.size() != 2) return CliFail("usage: records DEVICE DAY (DAY as YYYY-MM-DD)");
   int64_t day = 0;
-  if (!CliParseDay(args[1], &day)) return CliFail("'%s' is not a day (YYYY-MM-DD)", args[1].c_str());
+  if (!CliParseDay(args[1], &day))
+    return CliFail("'%s' is not a day (YYYY-MM-DD)", args[1].c_str());
   CQuarnServer qs;
   DeviceRecord found;
   if (int rc = CliResolveDevice(o, &qs, args[0], &found)) return rc;
@@ -101,7 +105,8 @@ int RunRecords(const CliOptions& o, const std::vector<std::string>& args) {
   return 0;
 }
 
-CliRegistrar login({"login", "login                     sign in (saves --user/--password)", RunLogin});
+CliRegistrar login({"login", "login                     sign in (saves --user/--password)",
+                    RunLogin});
 CliRegistrar devices({"devices", "devices                   the account's cameras", RunDevices});
 CliRegistrar records({"records",
                       "records DEVICE DAY        cloud recordings of a day (DEVICE: id, uuid or "

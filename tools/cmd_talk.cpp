@@ -23,12 +23,8 @@ constexpr int kRate = 8000;
 constexpr int kPieceSamples = 160;  // 20 ms
 constexpr size_t kMaxWavBytes = 64u * 1024 * 1024;
 
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // 16-bit PCM of a RIFF/WAVE file, mixed to mono and resampled to 8 kHz
 // (nearest sample). False after a message.

@@ -28,7 +28,8 @@ Device::Device(const P2pDeviceConfig& config, std::vector<P2pServerAddress> serv
       servers_(std::move(servers)),
       max_sessions_(config.max_sessions),
       direct_reachable_(config.direct_reachable != 0),
-      keep_alive_sec_(config.keep_alive_sec > 0 ? std::min(config.keep_alive_sec, kMaxSessAliveSec) : 0),
+      keep_alive_sec_(config.keep_alive_sec > 0 ? std::min(config.keep_alive_sec, kMaxSessAliveSec)
+                                                : 0),
       awake_(config.start_asleep == 0) {}
 
 Device::~Device() { Close(); }
@@ -53,7 +54,8 @@ int Device::Start() {
     return P2P_ERROR_FAIL_TO_CREATE_THREAD;
   }
   std::unique_lock lock(mu_);
-  changed_.wait_for(lock, std::chrono::milliseconds(kDeviceOpenWaitMs), [this] { return login_result_ != 1; });
+  changed_.wait_for(lock, std::chrono::milliseconds(kDeviceOpenWaitMs),
+                    [this] { return login_result_ != 1; });
   int result = login_result_;
   lock.unlock();
   if (result == P2P_ERROR_INVALID_ID || result == P2P_ERROR_INVALID_PREFIX) {
@@ -101,7 +103,8 @@ void Device::LoginLoop() {
       wan.sin_port = htons(r.U16());
       if (rc == 0 && m.type == static_cast<uint8_t>(Frame::kLoginAck) && r.ok()) {
         if (result == P2P_ERROR_INVALID_ID || result == P2P_ERROR_INVALID_PREFIX) {
-          LogPrint(LOG_ERROR, stderr, "P2pDeviceOpen", "%s: login refused (%d)\n", id_.c_str(), result);
+          LogPrint(LOG_ERROR, stderr, "P2pDeviceOpen", "%s: login refused (%d)\n", id_.c_str(),
+                   result);
           SetLoginResult(result);
           return;  // retrying cannot help
         }
@@ -144,7 +147,9 @@ void Device::RunLoggedIn(int fd) {
   auto last_heard = Clock::now();
   const sockaddr_in server = PeerAddress(fd);
   for (;;) {
-    auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(next_heartbeat - Clock::now()).count();
+    auto wait_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(next_heartbeat - Clock::now())
+            .count();
     pollfd fds[3] = {{fd, POLLIN, 0}, {stop_.fd(), POLLIN, 0}, {login_poke_.fd(), POLLIN, 0}};
     poll(fds, 3, static_cast<int>(std::max<int64_t>(0, wait_ms)));
     if (fds[1].revents) return;
@@ -154,7 +159,9 @@ void Device::RunLoggedIn(int fd) {
     }
     if (fds[0].revents) {
       Message m;
-      if (RecvMessage(fd, &m, kMaxControlMessageBytes, DeadlineAfterMs(kMessageTimeoutMs), &stop_) != 0) return;
+      if (RecvMessage(fd, &m, kMaxControlMessageBytes, DeadlineAfterMs(kMessageTimeoutMs),
+                      &stop_) != 0)
+        return;
       last_heard = Clock::now();
       ByteReader r(m.payload);
       if (m.type == static_cast<uint8_t>(Frame::kWake)) {
@@ -182,7 +189,8 @@ void Device::RunLoggedIn(int fd) {
 
 void Device::AcceptorLoop() {
   for (;;) {
-    pollfd fds[3] = {{listener_.get(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}, {acceptor_poke_.fd(), POLLIN, 0}};
+    pollfd fds[3] = {
+        {listener_.get(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}, {acceptor_poke_.fd(), POLLIN, 0}};
     poll(fds, 3, 1000);
     if (fds[1].revents) return;
     if (fds[2].revents) {
@@ -212,10 +220,13 @@ void Device::AcceptorLoop() {
 
 void Device::JoinRelay(const RelayOrder& order) {
   UniqueFd fd;
-  if (ConnectTcp(order.server, DeadlineAfterMs(kServerConnectTimeoutMs), &stop_, 0, &fd) != 0) return;
+  if (ConnectTcp(order.server, DeadlineAfterMs(kServerConnectTimeoutMs), &stop_, 0, &fd) != 0)
+    return;
   ByteWriter w;
   w.U64(order.token).Str(id_);
-  if (SendMessage(fd.get(), Frame::kRelayJoin, w.bytes(), DeadlineAfterMs(kMessageTimeoutMs), &stop_) != 0) return;
+  if (SendMessage(fd.get(), Frame::kRelayJoin, w.bytes(), DeadlineAfterMs(kMessageTimeoutMs),
+                  &stop_) != 0)
+    return;
   HandleIncoming(std::move(fd), 1);
 }
 
@@ -249,7 +260,8 @@ void Device::HandleIncoming(UniqueFd fd, uint8_t mode) {
   }
   if (SendWelcome(fd.get(), welcome, deadline, &stop_) != 0 || welcome.result != 0) {
     if (welcome.result != 0)
-      LogPrint(LOG_DETAIL, nullptr, "P2pDeviceAccept", "%s: session refused (%d)\n", id_.c_str(), welcome.result);
+      LogPrint(LOG_DETAIL, nullptr, "P2pDeviceAccept", "%s: session refused (%d)\n", id_.c_str(),
+               welcome.result);
     return;
   }
   int own_alive = keep_alive_sec_ ? keep_alive_sec_ : hello.alive_sec;

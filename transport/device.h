@@ -80,8 +80,9 @@ class Device {
   bool block_direct_ = false;
   int login_result_ = 1;  // 1 = no answer yet
   sockaddr_in wan_{};
-  std::deque<std::pair<int, uint8_t>> pending_;  // sessions waiting for Accept, with the viewer's flags
-  std::vector<int> sessions_;                     // every session made and not closed by Close()
+  std::deque<std::pair<int, uint8_t>>
+      pending_;                // sessions waiting for Accept, with the viewer's flags
+  std::vector<int> sessions_;  // every session made and not closed by Close()
   std::deque<RelayOrder> relay_orders_;
   bool accept_break_ = false;  // one P2pDeviceBreak ends one accept (pending or next)
   bool wake_break_ = false;

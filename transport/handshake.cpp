@@ -7,10 +7,13 @@
 
 namespace p2p {
 
-int ViewerHandshake(int fd, const Hello& hello, Clock::time_point deadline, const CancelToken* cancel,
-                    Welcome* welcome) {
+int ViewerHandshake(int fd, const Hello& hello, Clock::time_point deadline,
+                    const CancelToken* cancel, Welcome* welcome) {
   ByteWriter w;
-  w.U32(kHelloMagic).U8(kProtocolVersion).U8(hello.flags).U16(static_cast<uint16_t>(hello.alive_sec));
+  w.U32(kHelloMagic)
+      .U8(kProtocolVersion)
+      .U8(hello.flags)
+      .U16(static_cast<uint16_t>(hello.alive_sec));
   w.U32(hello.window).Str(hello.device_id);
   int rc = SendMessage(fd, Frame::kHello, w.bytes(), deadline, cancel);
   if (rc != 0) return rc;
@@ -21,7 +24,8 @@ int ViewerHandshake(int fd, const Hello& hello, Clock::time_point deadline, cons
   welcome->result = r.I32();
   welcome->alive_sec = r.U16();
   welcome->window = r.U32();
-  if (m.type != static_cast<uint8_t>(Frame::kWelcome) || !r.ok()) return P2P_ERROR_SESSION_CLOSED_REMOTE;
+  if (m.type != static_cast<uint8_t>(Frame::kWelcome) || !r.ok())
+    return P2P_ERROR_SESSION_CLOSED_REMOTE;
   return 0;
 }
 
@@ -43,7 +47,8 @@ int ReadHello(int fd, Clock::time_point deadline, const CancelToken* cancel, Hel
   return 0;
 }
 
-int SendWelcome(int fd, const Welcome& welcome, Clock::time_point deadline, const CancelToken* cancel) {
+int SendWelcome(int fd, const Welcome& welcome, Clock::time_point deadline,
+                const CancelToken* cancel) {
   ByteWriter w;
   w.I32(welcome.result).U16(static_cast<uint16_t>(welcome.alive_sec)).U32(welcome.window);
   return SendMessage(fd, Frame::kWelcome, w.bytes(), deadline, cancel);

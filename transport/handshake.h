@@ -24,12 +24,13 @@ struct Welcome {
 
 // Viewer: sends HELLO, waits for WELCOME. Returns a transport code (a
 // transport failure, or the device's refusal in welcome->result).
-int ViewerHandshake(int fd, const Hello& hello, Clock::time_point deadline, const CancelToken* cancel,
-                    Welcome* welcome);
+int ViewerHandshake(int fd, const Hello& hello, Clock::time_point deadline,
+                    const CancelToken* cancel, Welcome* welcome);
 
 // Device: reads HELLO. -12 when it is not one.
 int ReadHello(int fd, Clock::time_point deadline, const CancelToken* cancel, Hello* hello);
-int SendWelcome(int fd, const Welcome& welcome, Clock::time_point deadline, const CancelToken* cancel);
+int SendWelcome(int fd, const Welcome& welcome, Clock::time_point deadline,
+                const CancelToken* cancel);
 
 // Keep-alive of a session: each side detects silence after its own time and
 // pings often enough for the stricter of the two.

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-
 namespace {
 
 constexpr size_t kPayloadBytes = 66;
@@ -130,7 +129,8 @@ bool ParseServerList(const std::string& text, std::vector<P2pServerAddress>* ser
   for (;;) {
     size_t comma = text.find(',', at);
     P2pServerAddress address;
-    if (!ParseHostPort(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), &address))
+    if (!ParseHostPort(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at),
+                       &address))
       return false;
     parsed.push_back(address);
     if (comma == std::string::npos) break;

@@ -47,7 +47,8 @@ bool CancelToken::cancelled() const {
 WaitResult WaitFd(int fd, short events, Clock::time_point deadline, const CancelToken* cancel) {
   for (;;) {
     pollfd fds[2] = {{fd, events, 0}, {cancel ? cancel->fd() : -1, POLLIN, 0}};
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left < 0) left = 0;
     int n = poll(fds, cancel ? 2 : 1, static_cast<int>(left > 60000 ? 60000 : left));
     if (n < 0 && errno == EINTR) continue;
@@ -66,7 +67,8 @@ int ResolveIpv4(const std::string& host, int port, sockaddr_in* out) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return P2P_ERROR_FAIL_TO_RESOLVE_NAME;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+    return P2P_ERROR_FAIL_TO_RESOLVE_NAME;
   out->sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
   freeaddrinfo(found);
   return 0;
@@ -83,7 +85,9 @@ UniqueFd NewTcpSocket() {
   return fd;
 }
 
-int WaitCode(WaitResult r) { return r == WaitResult::kCancelled ? P2P_ERROR_CONNECT_BREAK : P2P_ERROR_TIME_OUT; }
+int WaitCode(WaitResult r) {
+  return r == WaitResult::kCancelled ? P2P_ERROR_CONNECT_BREAK : P2P_ERROR_TIME_OUT;
+}
 
 }  // namespace
 
@@ -106,7 +110,8 @@ int ConnectTcp(const sockaddr_in& to, Clock::time_point deadline, const CancelTo
     if (r != WaitResult::kReady) return WaitCode(r);
     int err = 0;
     socklen_t len = sizeof err;
-    if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return P2P_ERROR_TIME_OUT;
+    if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+      return P2P_ERROR_TIME_OUT;
   }
   *out = std::move(fd);
   return 0;
@@ -126,7 +131,8 @@ UniqueFd ListenTcp(const sockaddr_in& at, int backlog, std::string* error) {
 
 UniqueFd AcceptTcp(int listener, sockaddr_in* peer) {
   socklen_t len = sizeof *peer;
-  UniqueFd fd(accept4(listener, reinterpret_cast<sockaddr*>(peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC));
+  UniqueFd fd(
+      accept4(listener, reinterpret_cast<sockaddr*>(peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC));
   if (fd.valid()) {
     int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -134,7 +140,8 @@ UniqueFd AcceptTcp(int listener, sockaddr_in* peer) {
   return fd;
 }
 
-int SendAll(int fd, const void* data, size_t size, Clock::time_point deadline, const CancelToken* cancel) {
+int SendAll(int fd, const void* data, size_t size, Clock::time_point deadline,
+            const CancelToken* cancel) {
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = send(fd, at, size, MSG_NOSIGNAL);
@@ -151,7 +158,8 @@ int SendAll(int fd, const void* data, size_t size, Clock::time_point deadline, c
   return 0;
 }
 
-int RecvExact(int fd, void* data, size_t size, Clock::time_point deadline, const CancelToken* cancel) {
+int RecvExact(int fd, void* data, size_t size, Clock::time_point deadline,
+              const CancelToken* cancel) {
   char* at = static_cast<char*>(data);
   while (size > 0) {
     ssize_t n = recv(fd, at, size, 0);
@@ -172,7 +180,8 @@ int RecvExact(int fd, void* data, size_t size, Clock::time_point deadline, const
 int SendMessage(int fd, Frame type, const std::vector<uint8_t>& payload, Clock::time_point deadline,
                 const CancelToken* cancel) {
   std::vector<uint8_t> bytes(kWireHeaderBytes + payload.size());
-  EncodeHeader({static_cast<uint8_t>(type), 0, static_cast<uint32_t>(payload.size())}, bytes.data());
+  EncodeHeader({static_cast<uint8_t>(type), 0, static_cast<uint32_t>(payload.size())},
+               bytes.data());
   if (!payload.empty()) memcpy(bytes.data() + kWireHeaderBytes, payload.data(), payload.size());
   return SendAll(fd, bytes.data(), bytes.size(), deadline, cancel);
 }
@@ -183,11 +192,13 @@ int RecvMessage(int fd, Message* message, uint32_t max_payload, Clock::time_poin
   int rc = RecvExact(fd, raw, sizeof raw, deadline, cancel);
   if (rc != 0) return rc;
   WireHeader header;
-  if (!DecodeHeader(raw, &header) || header.length > max_payload) return P2P_ERROR_SESSION_CLOSED_REMOTE;
+  if (!DecodeHeader(raw, &header) || header.length > max_payload)
+    return P2P_ERROR_SESSION_CLOSED_REMOTE;
   message->type = header.type;
   message->channel = header.channel;
   message->payload.resize(header.length);
-  return header.length ? RecvExact(fd, message->payload.data(), header.length, deadline, cancel) : 0;
+  return header.length ? RecvExact(fd, message->payload.data(), header.length, deadline, cancel)
+                       : 0;
 }
 
 bool WaitUntilAcknowledged(int fd, Clock::time_point deadline) {

@@ -17,7 +17,9 @@ namespace p2p {
 
 using Clock = std::chrono::steady_clock;
 
-inline Clock::time_point DeadlineAfterMs(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+inline Clock::time_point DeadlineAfterMs(int ms) {
+  return Clock::now() + std::chrono::milliseconds(ms);
+}
 
 class UniqueFd {
  public:
@@ -78,8 +80,10 @@ UniqueFd ListenTcp(const sockaddr_in& at, int backlog, std::string* error);
 // Accepts one connection (non-blocking socket) or returns an invalid fd.
 UniqueFd AcceptTcp(int listener, sockaddr_in* peer);
 
-int SendAll(int fd, const void* data, size_t size, Clock::time_point deadline, const CancelToken* cancel);
-int RecvExact(int fd, void* data, size_t size, Clock::time_point deadline, const CancelToken* cancel);
+int SendAll(int fd, const void* data, size_t size, Clock::time_point deadline,
+            const CancelToken* cancel);
+int RecvExact(int fd, void* data, size_t size, Clock::time_point deadline,
+              const CancelToken* cancel);
 
 // One frame. RecvMessage refuses (-12) a payload longer than `max_payload`.
 int SendMessage(int fd, Frame type, const std::vector<uint8_t>& payload, Clock::time_point deadline,

@@ -53,15 +53,15 @@ enum : uint8_t {
 // What P2pCheck reports about a session. The layout is fixed: the remote
 // IPv4 address sits at byte 4 (port at 6, address at 8) and the mode byte at 81.
 struct P2pSessionInfo {
-  int32_t socket;                // 0: the session's socket, -1 for none
-  struct sockaddr_in remote;     // 4: the peer's address (the server's for a relayed session)
-  struct sockaddr_in local;      // 20
-  struct sockaddr_in wan;        // 36: our address as the server saw it
-  uint32_t connect_time_sec;     // 52: seconds since the session opened
-  char device_id[24];            // 56
-  uint8_t is_device;             // 80: 1 on the device side
-  uint8_t mode;                  // 81: 0 direct, 1 relayed
-  uint8_t reserved[2];           // 82
+  int32_t socket;             // 0: the session's socket, -1 for none
+  struct sockaddr_in remote;  // 4: the peer's address (the server's for a relayed session)
+  struct sockaddr_in local;   // 20
+  struct sockaddr_in wan;     // 36: our address as the server saw it
+  uint32_t connect_time_sec;  // 52: seconds since the session opened
+  char device_id[24];         // 56
+  uint8_t is_device;          // 80: 1 on the device side
+  uint8_t mode;               // 81: 0 direct, 1 relayed
+  uint8_t reserved[2];        // 82
 };
 static_assert(offsetof(P2pSessionInfo, remote) == 4);
 static_assert(offsetof(P2pSessionInfo, mode) == 81);
@@ -96,8 +96,7 @@ int P2pConnect(const char* device_id, uint8_t flags, uint16_t udp_port);
 
 // Same, through the P2P server(s) named in `server` (an init string) instead
 // of the ones given at initialisation.
-int P2pConnectByServer(const char* device_id, uint8_t flags, uint16_t udp_port,
-                       const char* server);
+int P2pConnectByServer(const char* device_id, uint8_t flags, uint16_t udp_port, const char* server);
 
 // >= 0 while the session is alive; fills `info` when not null.
 int P2pCheck(int session, P2pSessionInfo* info);
@@ -140,12 +139,12 @@ int P2pDeInitialize();
 // A device does not need P2pInitialize; P2pDeInitialize leaves devices alone.
 
 struct P2pDeviceConfig {
-  const char* device_id;   // e.g. "ZRVX-000123-ABCDE"
-  const char* init_string; // the server(s) to log in to
-  int max_sessions;        // sessions beyond this are refused with -17
-  int direct_reachable;    // 0: the device cannot be reached directly (relay only)
-  int keep_alive_sec;      // session keep-alive; 0 = the viewer's SessAliveSec
-  int start_asleep;        // low-power device: starts asleep (see P2pDeviceSetAwake)
+  const char* device_id;    // e.g. "ZRVX-000123-ABCDE"
+  const char* init_string;  // the server(s) to log in to
+  int max_sessions;         // sessions beyond this are refused with -17
+  int direct_reachable;     // 0: the device cannot be reached directly (relay only)
+  int keep_alive_sec;       // session keep-alive; 0 = the viewer's SessAliveSec
+  int start_asleep;         // low-power device: starts asleep (see P2pDeviceSetAwake)
 };
 
 // Logs the device in to the P2P server (and keeps it logged in, logging in

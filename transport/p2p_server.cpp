@@ -184,9 +184,7 @@ void P2pServer::Impl::Stop() {
   port_ = 0;
 }
 
-int P2pServer::Impl::port() const {
-  return port_;
-}
+int P2pServer::Impl::port() const { return port_; }
 
 int P2pServer::Impl::OnlineDeviceCount() const {
   std::lock_guard lock(mu_);
@@ -526,18 +524,10 @@ void P2pServer::Impl::AnswerProbe(Conn* conn) {
 // --- the public class -------------------------------------------------------------
 
 P2pServer::P2pServer() : impl_(std::make_unique<Impl>()) {}
-P2pServer::~P2pServer() {
-  Stop();
-}
+P2pServer::~P2pServer() { Stop(); }
 bool P2pServer::Start(const P2pServerOptions& options, std::string* error) {
   return impl_->Start(options, error);
 }
-int P2pServer::port() const {
-  return impl_->port();
-}
-void P2pServer::Stop() {
-  impl_->Stop();
-}
-int P2pServer::OnlineDeviceCount() const {
-  return impl_->OnlineDeviceCount();
-}
+int P2pServer::port() const { return impl_->port(); }
+void P2pServer::Stop() { impl_->Stop(); }
+int P2pServer::OnlineDeviceCount() const { return impl_->OnlineDeviceCount(); }

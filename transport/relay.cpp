@@ -66,7 +66,9 @@ void FinishRelay(int a, int b, const CancelToken& stop) {
       }
       while (recv(b, scratch, sizeof scratch, 0) > 0) {
       }
-      if (WaitUntilAcknowledged(fd, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)))) break;
+      if (WaitUntilAcknowledged(fd,
+                                std::min(deadline, Clock::now() + std::chrono::milliseconds(20))))
+        break;
     }
   }
 }

@@ -1,7 +1,5 @@
 #include "transport/session.h"
 
-#include "base/byte_order.h"
-
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/byte_order.h"
 #include "transport/flow_policy.h"
 
 namespace p2p {
@@ -139,7 +138,8 @@ void Session::ReaderLoop() {
     while (ok && end - begin >= kWireHeaderBytes) {
       WireHeader header;
       const uint8_t* raw = reinterpret_cast<const uint8_t*>(buffer.data() + begin);
-      uint32_t limit = raw[0] == static_cast<uint8_t>(Frame::kData) ? kMaxDataFrameBytes : kMaxControlMessageBytes;
+      uint32_t limit = raw[0] == static_cast<uint8_t>(Frame::kData) ? kMaxDataFrameBytes
+                                                                    : kMaxControlMessageBytes;
       if (!DecodeHeader(raw, &header) || header.length > limit) {
         ok = false;
         break;
@@ -162,7 +162,8 @@ bool Session::HandleFrameLocked(const WireHeader& header, const char* payload) {
       if (header.channel >= kP2pChannelCount) return false;
       Channel& c = channels_[header.channel];
       uint64_t outstanding = uint64_t{c.received_bytes} + c.taken_since_credit + c.credit_to_send;
-      if (outstanding + header.length > kChannelWindowBytes) return false;  // the peer ignored our window
+      if (outstanding + header.length > kChannelWindowBytes)
+        return false;  // the peer ignored our window
       if (header.length == 0) return true;
       AppendChunk(&c.received, payload, header.length);
       c.received_bytes += header.length;
@@ -201,7 +202,8 @@ bool Session::HasWriterWorkLocked() const {
   return close_requested_ && !close_sent_ && AllSentLocked();
 }
 
-bool Session::BuildBatchLocked(std::vector<char>* out, size_t in_flight[kP2pChannelCount], bool ping_due) {
+bool Session::BuildBatchLocked(std::vector<char>* out, size_t in_flight[kP2pChannelCount],
+                               bool ping_due) {
   for (size_t ch = 0; ch < kP2pChannelCount; ++ch) {
     Channel& c = channels_[ch];
     if (c.credit_to_send == 0) continue;
@@ -221,13 +223,15 @@ bool Session::BuildBatchLocked(std::vector<char>* out, size_t in_flight[kP2pChan
       size_t ch = (next_channel_ + i) % kP2pChannelCount;
       Channel& c = channels_[ch];
       if (c.queued_bytes == 0 || c.credit <= 0) continue;
-      size_t n = std::min({c.queued_bytes, static_cast<size_t>(c.credit), size_t{kMaxDataFrameBytes}});
+      size_t n =
+          std::min({c.queued_bytes, static_cast<size_t>(c.credit), size_t{kMaxDataFrameBytes}});
       AppendHeader(out, Frame::kData, static_cast<uint8_t>(ch), static_cast<uint32_t>(n));
       size_t left = n;
       while (left > 0) {
         std::vector<char>& chunk = c.queued.front();
         size_t take = std::min(left, chunk.size() - c.queued_offset);
-        out->insert(out->end(), chunk.data() + c.queued_offset, chunk.data() + c.queued_offset + take);
+        out->insert(out->end(), chunk.data() + c.queued_offset,
+                    chunk.data() + c.queued_offset + take);
         c.queued_offset += take;
         left -= take;
         if (c.queued_offset == chunk.size()) {
@@ -265,7 +269,8 @@ int Session::SendBatch(const std::vector<char>& batch) {
       at += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return P2P_ERROR_SESSION_CLOSED_REMOTE;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+      return P2P_ERROR_SESSION_CLOSED_REMOTE;
     pollfd p{fd, POLLOUT, 0};
     poll(&p, 1, kThreadTickMs);
   }
@@ -377,7 +382,8 @@ int Session::BreakRead(uint8_t channel) {
 }
 
 int Session::Write(uint8_t channel, const char* data, int size) {
-  if (channel >= kP2pChannelCount || size < 0 || (!data && size > 0)) return P2P_ERROR_INVALID_PARAMETER;
+  if (channel >= kP2pChannelCount || size < 0 || (!data && size > 0))
+    return P2P_ERROR_INVALID_PARAMETER;
   Channel& c = channels_[channel];
   std::unique_lock lock(mu_);
   size_t sent = 0;
@@ -385,7 +391,8 @@ int Session::Write(uint8_t channel, const char* data, int size) {
   while (sent < total) {
     if (local_closed_) return P2P_ERROR_SESSION_CLOSED_CALLED;
     if (error_ != 0) return error_;
-    size_t room = c.queued_bytes < kChannelSendQueueBytes ? kChannelSendQueueBytes - c.queued_bytes : 0;
+    size_t room =
+        c.queued_bytes < kChannelSendQueueBytes ? kChannelSendQueueBytes - c.queued_bytes : 0;
     if (room == 0) {
       c.room.wait(lock);
       continue;

@@ -25,12 +25,12 @@
 namespace p2p {
 
 struct SessionParams {
-  UniqueFd fd;               // connected, handshake done
+  UniqueFd fd;  // connected, handshake done
   bool is_device = false;
-  uint8_t mode = 0;          // 0 direct, 1 relayed
+  uint8_t mode = 0;  // 0 direct, 1 relayed
   std::string device_id;
-  sockaddr_in wan{};         // our address as the server saw it
-  int alive_ms = 8000;       // silence from the peer longer than this: -13
+  sockaddr_in wan{};    // our address as the server saw it
+  int alive_ms = 8000;  // silence from the peer longer than this: -13
   int ping_interval_ms = 2000;
   uint32_t peer_window = 0;  // the peer's receive window per channel
   uint8_t connect_flags = 0;
@@ -104,13 +104,13 @@ class Session {
 
   std::mutex mu_;  // guards everything below
   Channel channels_[kP2pChannelCount];
-  int error_ = 0;             // first failure: -12 remote close, -13 keep-alive lost
-  bool local_closed_ = false; // Close() began: blocked calls return -20
+  int error_ = 0;              // first failure: -12 remote close, -13 keep-alive lost
+  bool local_closed_ = false;  // Close() began: blocked calls return -20
   bool close_requested_ = false;
   bool close_sent_ = false;
   bool silent_ = false;
   bool stop_ = false;
-  size_t next_channel_ = 0;   // round-robin start
+  size_t next_channel_ = 0;  // round-robin start
   Clock::time_point last_received_;
   Clock::time_point last_sent_;
   std::condition_variable writer_wake_;

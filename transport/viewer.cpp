@@ -57,16 +57,16 @@ class ConnectRegistration {
 // A failed exchange with the server means it cannot help now: a time-out.
 int ServerCode(int rc) { return rc == P2P_ERROR_CONNECT_BREAK ? rc : P2P_ERROR_TIME_OUT; }
 
-int ReachServer(const std::vector<P2pServerAddress>& servers, uint16_t udp_port, const CancelToken& cancel,
-                UniqueFd* fd) {
+int ReachServer(const std::vector<P2pServerAddress>& servers, uint16_t udp_port,
+                const CancelToken& cancel, UniqueFd* fd) {
   int rc = P2P_ERROR_FAIL_TO_RESOLVE_NAME;
   for (const P2pServerAddress& server : servers) {
     sockaddr_in address;
     if (ResolveIpv4(server.host, server.port, &address) != 0) continue;
     rc = ConnectTcp(address, DeadlineAfterMs(kServerConnectTimeoutMs), &cancel, udp_port, fd);
     if (rc == 0 || rc == P2P_ERROR_CONNECT_BREAK || rc == P2P_ERROR_UDP_PORT_BIND_FAILED) return rc;
-    LogPrint(LOG_DETAIL, nullptr, "P2pConnect", "P2P server %s:%d not reachable\n", server.host.c_str(),
-             server.port);
+    LogPrint(LOG_DETAIL, nullptr, "P2pConnect", "P2P server %s:%d not reachable\n",
+             server.host.c_str(), server.port);
   }
   return rc;
 }
@@ -78,7 +78,8 @@ struct LookupAnswer {
   sockaddr_in wan{};
 };
 
-int Lookup(int fd, const std::string& id, uint8_t flags, const CancelToken& cancel, LookupAnswer* answer) {
+int Lookup(int fd, const std::string& id, uint8_t flags, const CancelToken& cancel,
+           LookupAnswer* answer) {
   ByteWriter w;
   w.Str(id).U8(flags);
   auto deadline = DeadlineAfterMs(kLookupTimeoutMs);
@@ -117,7 +118,8 @@ int OpenSession(UniqueFd fd, uint8_t mode, const std::string& id, uint8_t flags,
                 const sockaddr_in& wan, const CancelToken& cancel, bool* answered) {
   Hello hello{flags, alive_sec, kChannelWindowBytes, id};
   Welcome welcome;
-  int rc = ViewerHandshake(fd.get(), hello, DeadlineAfterMs(kHandshakeTimeoutMs), &cancel, &welcome);
+  int rc =
+      ViewerHandshake(fd.get(), hello, DeadlineAfterMs(kHandshakeTimeoutMs), &cancel, &welcome);
   if (rc != 0) return rc == P2P_ERROR_CONNECT_BREAK ? rc : P2P_ERROR_TIME_OUT;
   *answered = true;
   if (welcome.result < 0) return welcome.result;
@@ -133,8 +135,8 @@ int OpenSession(UniqueFd fd, uint8_t mode, const std::string& id, uint8_t flags,
   return AddSession(std::make_shared<Session>(std::move(params)));
 }
 
-int ConnectThrough(const std::vector<P2pServerAddress>& servers, const std::string& id, uint8_t flags,
-                   uint16_t udp_port, int alive_sec, const CancelToken& cancel) {
+int ConnectThrough(const std::vector<P2pServerAddress>& servers, const std::string& id,
+                   uint8_t flags, uint16_t udp_port, int alive_sec, const CancelToken& cancel) {
   if (!IsValidDeviceId(id)) return P2P_ERROR_INVALID_ID;
   UniqueFd server;
   int rc = ReachServer(servers, udp_port, cancel, &server);
@@ -191,7 +193,8 @@ int P2pInitialize(const char* json) {
   const cJSON* init = cJSON_GetObjectItemCaseSensitive(root.get(), "InitString");
   const cJSON* alive = cJSON_GetObjectItemCaseSensitive(root.get(), "SessAliveSec");
   std::vector<P2pServerAddress> servers;
-  if (!cJSON_IsString(init) || !ParseInitString(init->valuestring, &servers)) return P2P_ERROR_INVALID_PARAMETER;
+  if (!cJSON_IsString(init) || !ParseInitString(init->valuestring, &servers))
+    return P2P_ERROR_INVALID_PARAMETER;
   int alive_sec = kDefaultSessAliveSec;
   if (cJSON_IsNumber(alive) && alive->valuedouble >= 1)
     alive_sec = static_cast<int>(std::min<double>(alive->valuedouble, kMaxSessAliveSec));
@@ -239,7 +242,8 @@ int P2pConnect(const char* device_id, uint8_t flags, uint16_t udp_port) {
   return Connect(device_id, flags, udp_port, nullptr);
 }
 
-int P2pConnectByServer(const char* device_id, uint8_t flags, uint16_t udp_port, const char* server) {
+int P2pConnectByServer(const char* device_id, uint8_t flags, uint16_t udp_port,
+                       const char* server) {
   if (!server) return P2P_ERROR_INVALID_PARAMETER;
   return Connect(device_id, flags, udp_port, server);
 }

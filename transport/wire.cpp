@@ -23,7 +23,9 @@ ByteWriter& ByteWriter::U8(uint8_t v) {
   bytes_.push_back(v);
   return *this;
 }
-ByteWriter& ByteWriter::U16(uint16_t v) { return U8(static_cast<uint8_t>(v >> 8)).U8(static_cast<uint8_t>(v)); }
+ByteWriter& ByteWriter::U16(uint16_t v) {
+  return U8(static_cast<uint8_t>(v >> 8)).U8(static_cast<uint8_t>(v));
+}
 ByteWriter& ByteWriter::U32(uint32_t v) {
   return U16(static_cast<uint16_t>(v >> 16)).U16(static_cast<uint16_t>(v));
 }
@@ -80,7 +82,8 @@ bool IsValidDeviceId(const std::string& id) {
   if (prefix < 1 || prefix > 7 || prefix >= id.size() || id[prefix] != '-') return false;
   size_t serial = CountWhile(id, prefix + 1, IsDigit);
   size_t after_serial = prefix + 1 + serial;
-  if (serial < 4 || serial > 9 || after_serial >= id.size() || id[after_serial] != '-') return false;
+  if (serial < 4 || serial > 9 || after_serial >= id.size() || id[after_serial] != '-')
+    return false;
   size_t check = CountWhile(id, after_serial + 1, IsUpper);
   return check >= 1 && check <= 5 && after_serial + 1 + check == id.size();
 }

@@ -20,7 +20,8 @@ enum class Frame : uint8_t {
   kPing = 0x03,    // keep-alive, no payload
   kClose = 0x04,   // the sender closed the session, no payload
   // Handshake, at the start of a direct or relayed stream.
-  kHello = 0x10,    // viewer -> device: u32 magic, u8 version, u8 flags, u16 alive sec, u32 window, str id
+  kHello =
+      0x10,  // viewer -> device: u32 magic, u8 version, u8 flags, u16 alive sec, u32 window, str id
   kWelcome = 0x11,  // device -> viewer: i32 result, u16 alive sec, u32 window
   // Device <-> server.
   kLogin = 0x20,      // str id, u16 listen port, u8 direct reachable, u8 awake
@@ -30,8 +31,9 @@ enum class Frame : uint8_t {
   kRelayOpen = 0x24,  // server -> device: u64 token; connect to the server and join
   kRelayJoin = 0x25,  // device -> server, first frame of a new connection: u64 token, str id
   // Viewer <-> server.
-  kLookup = 0x30,        // str id, u8 flags
-  kLookupAnswer = 0x31,  // i32 result, u32 ip, u16 port, u8 direct reachable, u32 wan ip, u16 wan port
+  kLookup = 0x30,  // str id, u8 flags
+  kLookupAnswer =
+      0x31,  // i32 result, u32 ip, u16 port, u8 direct reachable, u32 wan ip, u16 wan port
   kRelayRequest = 0x32,  // no payload
   kRelayReady = 0x33,    // i32 result; on 0 the connection is now the relayed stream
   kProbe = 0x40,         // no payload
@@ -75,7 +77,8 @@ class ByteWriter {
 // every later read yields 0 / "".
 class ByteReader {
  public:
-  explicit ByteReader(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  explicit ByteReader(const std::vector<uint8_t>& bytes)
+      : data_(bytes.data()), size_(bytes.size()) {}
   uint8_t U8();
   uint16_t U16();
   uint32_t U32();

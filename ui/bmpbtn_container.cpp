@@ -16,7 +16,8 @@ namespace {
 const char kControlIdProperty[] = "zorvixControlId";
 }
 
-CBmpbtnContainer::CBmpbtnContainer(QWidget* parent, Qt::WindowFlags flags) : CVToolbar(parent, flags) {
+CBmpbtnContainer::CBmpbtnContainer(QWidget* parent, Qt::WindowFlags flags)
+    : CVToolbar(parent, flags) {
   // The window's own background erase is black; the skin paints over it.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
@@ -27,7 +28,8 @@ CBmpbtnContainer::CBmpbtnContainer(QWidget* parent, Qt::WindowFlags flags) : CVT
 CBmpbtnContainer::~CBmpbtnContainer() = default;
 
 bool CBmpbtnContainer::LoadDesc(const std::string& path) {
-  const std::string locale = SkinLocale(CurrentUiLanguage() == UiLanguage::Chinese, UserLocaleName());
+  const std::string locale =
+      SkinLocale(CurrentUiLanguage() == UiLanguage::Chinese, UserLocaleName());
   std::vector<std::string> problems;
   const bool ok = skin::LoadDesc(model_, path, locale, &problems);
   for (const auto& p : problems)
@@ -82,7 +84,9 @@ int CBmpbtnContainer::GetButtonStyle(int index) {
 }
 int CBmpbtnContainer::GetButtonCount() { return static_cast<int>(model_.buttons.size()); }
 int CBmpbtnContainer::IndexFromId(int id) { return model_.IndexFromId(id); }
-int CBmpbtnContainer::IdFromIndex(int index) { return ValidButton(index) ? model_.buttons[index].id : -1; }
+int CBmpbtnContainer::IdFromIndex(int index) {
+  return ValidButton(index) ? model_.buttons[index].id : -1;
+}
 bool CBmpbtnContainer::PtInButton(int index, SkinPoint p) { return model_.PtInButton(index, p); }
 int CBmpbtnContainer::HitTest(SkinPoint p) { return model_.HitTest(p); }
 
@@ -110,7 +114,9 @@ void CBmpbtnContainer::ShowButtonLook(int index, int look) {
   CVToolbar::ShowButtonLook(index, look);
 }
 
-void CBmpbtnContainer::DrawButton(QPainter& dc, int index, int look) { DrawSkinButton(dc, index, look); }
+void CBmpbtnContainer::DrawButton(QPainter& dc, int index, int look) {
+  DrawSkinButton(dc, index, look);
+}
 
 void CBmpbtnContainer::DrawSkinButton(QPainter& dc, int index, int look) {
   if (!ValidButton(index)) return;

@@ -16,9 +16,9 @@
 #include <QVBoxLayout>
 
 #include "app/config.h"
-#include "base/log.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "base/log.h"
 #include "res/string_tables.h"
 #include "res/strings.h"
 #include "ui/password_store.h"
@@ -58,15 +58,18 @@ void InstallQtTranslations() {
   if (CurrentUiLanguage() != UiLanguage::Chinese) return;
   auto* tr = new QTranslator(qApp);
   const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  if (tr->load(QStringLiteral("qtbase_zh_CN"), dir)) QApplication::installTranslator(tr);
-  else LogPrint(LOG_ERROR, stderr, "InstallQtTranslations", "no qtbase_zh_CN in %s\n",
-                dir.toUtf8().constData());
+  if (tr->load(QStringLiteral("qtbase_zh_CN"), dir))
+    QApplication::installTranslator(tr);
+  else
+    LogPrint(LOG_ERROR, stderr, "InstallQtTranslations", "no qtbase_zh_CN in %s\n",
+             dir.toUtf8().constData());
 }
 
 // ---------------------------------------------------------------------------
 // CLoginDlg
 
-CLoginDlg::CLoginDlg(SignIn sign_in, QWidget* parent) : QDialog(parent), sign_in_(std::move(sign_in)) {
+CLoginDlg::CLoginDlg(SignIn sign_in, QWidget* parent)
+    : QDialog(parent), sign_in_(std::move(sign_in)) {
   setWindowTitle(DlgText(IDD_LOGIN, 0));
   setWindowIcon(EditionIcon());
   setStyleSheet(
@@ -109,7 +112,8 @@ CLoginDlg::CLoginDlg(SignIn sign_in, QWidget* parent) : QDialog(parent), sign_in
 }
 
 void CLoginDlg::SaveLogin() {
-  StoreSavedLogin(account_->text().toStdString(), password_->text().toStdString(), save_->isChecked());
+  StoreSavedLogin(account_->text().toStdString(), password_->text().toStdString(),
+                  save_->isChecked());
 }
 
 void CLoginDlg::OnLogin() {
@@ -200,7 +204,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowIcon(EditionIcon());
   auto* icon = new QLabel(this);
   icon->setPixmap(EditionIcon().pixmap(48, 48));
-  label_ = new QLabel(Text(App().title_id) + " " + QString::fromStdString(GetVersionString()), this);
+  label_ =
+      new QLabel(Text(App().title_id) + " " + QString::fromStdString(GetVersionString()), this);
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(DlgText(IDD_ABOUT, 1), QDialogButtonBox::AcceptRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -19,9 +19,7 @@
 
 namespace {
 
-QString Text(int id) {
-  return QString::fromStdString(LoadText(id));
-}
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 
 GroupItemData* DataFromIndex(const QModelIndex& index) {
   return reinterpret_cast<GroupItemData*>(index.data(Qt::UserRole).value<quintptr>());

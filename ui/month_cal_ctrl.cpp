@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTextCharFormat>
-
 #include <algorithm>
 
 namespace {

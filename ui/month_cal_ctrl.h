@@ -7,7 +7,6 @@
 
 #include <QCalendarWidget>
 #include <QDate>
-
 #include <vector>
 
 class CmyMonthCalCtrl : public QCalendarWidget {

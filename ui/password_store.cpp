@@ -1,11 +1,10 @@
 #include "ui/password_store.h"
 
+#include <qt6keychain/keychain.h>
 #include <sys/stat.h>
 
 #include <QEventLoop>
 #include <QTimer>
-
-#include <qt6keychain/keychain.h>
 
 #include "base/log.h"
 

@@ -57,8 +57,10 @@ QFont FontFromItem(const skin::FontItem& item, int dpi_y) {
 // (it never holds the single-line flag), so only the horizontal part shows.
 int QtAlignmentFromFormat(uint32_t format) {
   int h = Qt::AlignLeft;
-  if (format & skin::kAlignCenter) h = Qt::AlignHCenter;
-  else if (format & skin::kAlignRight) h = Qt::AlignRight;
+  if (format & skin::kAlignCenter)
+    h = Qt::AlignHCenter;
+  else if (format & skin::kAlignRight)
+    h = Qt::AlignRight;
   return h | Qt::AlignTop;
 }
 

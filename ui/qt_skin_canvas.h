@@ -3,7 +3,6 @@
 
 #include <QPainter>
 #include <QPixmap>
-
 #include <unordered_map>
 
 #include "ui/core/skin_paint.h"
@@ -46,4 +45,6 @@ class QtSkinCanvas : public skin::SkinCanvas {
 };
 
 inline QRect ToQRect(const SkinRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-inline SkinRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+inline SkinRect FromQRect(const QRect& r) {
+  return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}

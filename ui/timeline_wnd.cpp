@@ -28,7 +28,7 @@ const QColor kMarker(255, 255, 0);
 constexpr int kMarkerHalfBase = 8;
 constexpr int kMarkerApexUp = 8;  // above the bottom edge
 constexpr int kCursorTextDx = 4;
-constexpr int kBarGap = 3;        // between a bar and the centre line or bottom edge
+constexpr int kBarGap = 3;  // between a bar and the centre line or bottom edge
 constexpr int kTipImageWidth = 160;
 
 // The system's small font, kept short enough that a scale label fits
@@ -130,7 +130,8 @@ void CTimelineWnd::paintEvent(QPaintEvent*) {
   const int cx = w / 2, apex = h - kMarkerApexUp;
   p.setPen(kMarker);
   p.setBrush(kMarker);
-  p.drawPolygon(QPolygon({QPoint(cx, apex), QPoint(cx - kMarkerHalfBase, h), QPoint(cx + kMarkerHalfBase, h)}));
+  p.drawPolygon(QPolygon(
+      {QPoint(cx, apex), QPoint(cx - kMarkerHalfBase, h), QPoint(cx + kMarkerHalfBase, h)}));
   p.drawLine(cx, 0, cx, apex);
 
   if (model_.HasRecords() && model_.cursor() != 0) {
@@ -200,17 +201,36 @@ void CTimelineWnd::wheelEvent(QWheelEvent* e) {
 void CTimelineWnd::keyPressEvent(QKeyEvent* e) {
   Key key;
   switch (e->key()) {
-    case Qt::Key_Left: key = Key::kLeft; break;
-    case Qt::Key_Right: key = Key::kRight; break;
-    case Qt::Key_PageUp: key = Key::kPageUp; break;
-    case Qt::Key_PageDown: key = Key::kPageDown; break;
-    case Qt::Key_Home: key = Key::kHome; break;
-    case Qt::Key_End: key = Key::kEnd; break;
-    case Qt::Key_Space: key = Key::kSpace; break;
+    case Qt::Key_Left:
+      key = Key::kLeft;
+      break;
+    case Qt::Key_Right:
+      key = Key::kRight;
+      break;
+    case Qt::Key_PageUp:
+      key = Key::kPageUp;
+      break;
+    case Qt::Key_PageDown:
+      key = Key::kPageDown;
+      break;
+    case Qt::Key_Home:
+      key = Key::kHome;
+      break;
+    case Qt::Key_End:
+      key = Key::kEnd;
+      break;
+    case Qt::Key_Space:
+      key = Key::kSpace;
+      break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: key = Key::kZoomIn; break;
-    case Qt::Key_Minus: key = Key::kZoomOut; break;
-    default: return QWidget::keyPressEvent(e);
+    case Qt::Key_Equal:
+      key = Key::kZoomIn;
+      break;
+    case Qt::Key_Minus:
+      key = Key::kZoomOut;
+      break;
+    default:
+      return QWidget::keyPressEvent(e);
   }
   Apply(model_.KeyPress(key, e->modifiers() & Qt::ShiftModifier));
 }
@@ -260,7 +280,8 @@ void CTimelineWnd::ShowHoverTip(const QPoint& local, const QPoint& global) {
   const int64_t left = model_.TimeAt(0);
   const int spp = model_.seconds_per_pixel();
   const int x0 = static_cast<int>(std::max<int64_t>(0, (r.start - left) / spp));
-  const int x1 = static_cast<int>(std::min<int64_t>(width(), (r.start + r.duration - left) / spp + 1));
+  const int x1 =
+      static_cast<int>(std::min<int64_t>(width(), (r.start + r.duration - left) / spp + 1));
   QToolTip::showText(global, text, this, QRect(x0, 0, std::max(1, x1 - x0), height()));
 }
 
@@ -288,7 +309,8 @@ bool CTimelineWnd::event(QEvent* e) {
         Apply(model_.CaptureLost());
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return QWidget::event(e);
 }

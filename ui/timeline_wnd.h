@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,9 +33,9 @@ class CTimelineWnd : public QWidget {
   // codes 9 and 10 carry the position in seconds, 11 says the buttons changed).
   AvEventTargetPtr EventTarget();
 
-  std::function<void(int64_t)> play_at;      // start or move playback to a time
-  std::function<void()> toggle_pause;        // Space
-  std::function<void()> buttons_changed;     // sink event 11
+  std::function<void(int64_t)> play_at;   // start or move playback to a time
+  std::function<void()> toggle_pause;     // Space
+  std::function<void()> buttons_changed;  // sink event 11
   // A local image file for a recording's tooltip, empty while there is none.
   std::function<QString(const CloudRecord&)> hover_image;
 

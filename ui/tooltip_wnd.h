@@ -5,7 +5,6 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-
 #include <optional>
 
 class CToolTipWnd : public QWidget {

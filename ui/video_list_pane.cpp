@@ -152,16 +152,22 @@ void CVideoListPane::DragCancel() {
 }
 
 void CVideoListPane::mouseMoveEvent(QMouseEvent* e) {
-  if (drag_active_) DragMoveTo(e->globalPosition().toPoint());
-  else QWidget::mouseMoveEvent(e);
+  if (drag_active_)
+    DragMoveTo(e->globalPosition().toPoint());
+  else
+    QWidget::mouseMoveEvent(e);
 }
 
 void CVideoListPane::mouseReleaseEvent(QMouseEvent* e) {
-  if (drag_active_ && e->button() == Qt::LeftButton) DragRelease();
-  else QWidget::mouseReleaseEvent(e);
+  if (drag_active_ && e->button() == Qt::LeftButton)
+    DragRelease();
+  else
+    QWidget::mouseReleaseEvent(e);
 }
 
 void CVideoListPane::mousePressEvent(QMouseEvent* e) {
-  if (drag_active_ && e->button() == Qt::RightButton) DragCancel();
-  else QWidget::mousePressEvent(e);
+  if (drag_active_ && e->button() == Qt::RightButton)
+    DragCancel();
+  else
+    QWidget::mousePressEvent(e);
 }

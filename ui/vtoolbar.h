@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QPoint>
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,16 +40,16 @@ class CVToolbar : public QWidget, public ButtonHost {
   ~CVToolbar() override;
 
   // Virtual operations, with the defaults of a window without buttons.
-  int GetButtonState(int index) override;         // 0x4 (enabled)
-  int GetButtonStyle(int index) override;         // 0x1 (push)
-  int GetButtonCount() override;                  // 0
-  virtual int IndexFromId(int id);                // id
-  virtual int IdFromIndex(int index);             // index
+  int GetButtonState(int index) override;             // 0x4 (enabled)
+  int GetButtonStyle(int index) override;             // 0x1 (push)
+  int GetButtonCount() override;                      // 0
+  virtual int IndexFromId(int id);                    // id
+  virtual int IdFromIndex(int index);                 // index
   void OnButtonEvent(int index, int event) override;  // event 3 posts ButtonCommandEvent
   bool PtInButton(int index, SkinPoint p) override = 0;
   int HitTest(SkinPoint p) override = 0;
   virtual void DrawButton(QPainter& dc, int index, int look) = 0;
-  std::string GetButtonTip(int index) override;   // ""
+  std::string GetButtonTip(int index) override;  // ""
   void SetButtonStateBits(int index, int bits) override {}
   void ClearButtonStateBits(int index, int bits) override {}
   void InvalidateButton(int index) override {}
@@ -102,6 +101,6 @@ class CVToolbar : public QWidget, public ButtonHost {
   ButtonTracker tracker_{*this};
   std::unique_ptr<CToolTipWnd> tip_;
   QBasicTimer tip_timer_;
-  QPoint last_mouse_pos_{-1, -1};   // where the cursor was at the last mouse event
-  std::vector<int> shown_looks_;    // per button: last drawn look, -1 none yet
+  QPoint last_mouse_pos_{-1, -1};  // where the cursor was at the last mouse event
+  std::vector<int> shown_looks_;   // per button: last drawn look, -1 none yet
 };

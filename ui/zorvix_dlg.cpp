@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "ui/device_filter_box.h"
 #include "ui/device_list_view.h"
 #include "ui/dialogs.h"
+#include "ui/folder_opener.h"
 #include "ui/frame_drag.h"
 #include "ui/group_tree_view.h"
 #include "ui/month_cal_ctrl.h"
@@ -44,9 +46,7 @@ using namespace viewer;
 
 namespace {
 
-QString Text(int id) {
-  return QString::fromStdString(LoadText(id));
-}
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 
 const char kDlgName[] = "CZorvixDlg::OnCreate";
 
@@ -165,6 +165,7 @@ void CZorvixDlg::CreateChildren() {
       if (!actions_->RestartStream(t->Index())) actions_->ReopenTile(t->Index(), true);
     });
     connect(t, &CVideoWnd::stateChanged, this, [this, t] { ShowTileStateInList(t); });
+    connect(t, &CVideoWnd::openFolderRequested, this, &CZorvixDlg::OpenFolderOrSay);
     connect(t, &CVideoWnd::exchangeRequested, this, [this, t] {
       pane_->SelectTile(t->Index());
       actions_->ExchangeLenses();
@@ -522,10 +523,10 @@ void CZorvixDlg::OnCommand(int id) {
   const int check_index = ButtonIndex(id);
   switch (id) {
     case kBtnConfigDir:
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ConfigDir())));
+      OpenFolderOrSay(QString::fromStdString(ConfigDir()));
       break;
     case kBtnDataDir:
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(DataDir())));
+      OpenFolderOrSay(QString::fromStdString(DataDir()));
       break;
     case kBtnRefresh:
       actions_->CloseAllDevices();
@@ -674,6 +675,100 @@ void CZorvixDlg::UpdateLensButton(DeviceNode* device) {
   Apply(DecideLensButton(lens_count, stages, read, third));
 }
 
+// --- feedback ---------------------------------------------------------------
+
+namespace {
+
+QString FileName(const std::string& path) {
+  return QString::fromStdString(std::filesystem::path(path).filename().string());
+}
+QString FolderOf(const std::string& path) {
+  return QString::fromStdString(std::filesystem::path(path).parent_path().string());
+}
+QString WithText(int id, const QString& value) {
+  return QString::fromStdString(LoadText(id)).replace(QStringLiteral("%s"), value);
+}
+
+}  // namespace
+
+void CZorvixDlg::TakeSnapshot() {
+  QPointer<CVideoWnd> tile = pane_->GetSelectedTile();
+  if (!tile || !tile->Device()) return;
+  const std::string path = actions_->Snapshot();
+  if (path.empty()) {
+    tile->ShowNote(Text(IDS_SNAPSHOT_FAILED));
+    return;
+  }
+  // The file is written with the tile's next picture: the note waits for
+  // it, so that it never names a file that is not there.
+  auto waited = std::make_shared<int>(0);
+  auto* poll = new QTimer(this);
+  connect(poll, &QTimer::timeout, this, [tile, path, waited, poll] {
+    std::error_code ec;
+    const bool there =
+        std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) > 0;
+    if (!there && (*waited += kSnapshotPollMs) < kSnapshotWaitMs) return;
+    poll->deleteLater();
+    if (!tile) return;
+    if (there)
+      tile->ShowNote(WithText(IDS_NOTE_SNAPSHOT_FMT, FileName(path)), FolderOf(path));
+    else
+      tile->ShowNote(Text(IDS_SNAPSHOT_FAILED));
+  });
+  poll->start(kSnapshotPollMs);
+}
+
+void CZorvixDlg::ToggleRecord() {
+  CVideoWnd* tile = pane_->GetSelectedTile();
+  if (!tile || !tile->Device()) return;
+  const RecordChange change = actions_->ToggleRecord();
+  switch (change.kind) {
+    case RecordChange::kStarted:
+      tile->ShowNote(WithText(IDS_NOTE_RECORDING_FMT, FileName(change.path)),
+                     FolderOf(change.path));
+      break;
+    case RecordChange::kStopped:
+      if (change.path.empty())
+        tile->ShowNote(WithText(IDS_NOTE_RECORDED_FMT, QString()));
+      else
+        tile->ShowNote(WithText(IDS_NOTE_RECORDED_FMT, FileName(change.path)),
+                       FolderOf(change.path));
+      break;
+    case RecordChange::kFailed:
+      tile->ShowNote(Text(IDS_RECORD_FAILED));
+      break;
+    case RecordChange::kNone:
+      break;
+  }
+  UpdateRecordingBadges();
+}
+
+void CZorvixDlg::SayTalkResult(TalkResult result) {
+  CVideoWnd* tile = pane_->GetSelectedTile();
+  if (!tile) return;
+  if (result == TalkResult::kNoMicrophone)
+    tile->ShowNote(Text(IDS_NO_MICROPHONE));
+  else if (result == TalkResult::kRefused)
+    tile->ShowNote(Text(IDS_TALK_FAILED));
+}
+
+void CZorvixDlg::UpdateRecordingBadges() {
+  for (int slot = 0; slot < tiles::kMaxTiles; ++slot) {
+    CVideoWnd* tile = pane_->Tile(slot);
+    tile->SetRecordingSeconds(slot < pane_->GetTileCount() ? actions_->RecordingSeconds(tile) : -1);
+  }
+}
+
+void CZorvixDlg::OpenFolderOrSay(const QString& folder) {
+  QPointer<CZorvixDlg> self = this;
+  OpenFolder(this, folder, [self, folder] {
+    if (!self) return;
+    LogPrint(LOG_ERROR, stderr, "CZorvixDlg::OpenFolder", "no file manager for %s\n",
+             folder.toStdString().c_str());
+    self->message_box(false, Text(IDS_INFORMATION), WithText(IDS_NO_FILE_MANAGER_FMT, folder));
+  });
+}
+
 // --- IViewerShell ------------------------------------------------------------
 
 void CZorvixDlg::ShowMessage(int text_id) {
@@ -707,17 +802,11 @@ void CZorvixDlg::SetRecords(const std::vector<CloudRecord>* list, int64_t t) {
   timeline_->update();
 }
 
-void CZorvixDlg::ClearRecords() {
-  timeline_->ClearRecords();
-}
+void CZorvixDlg::ClearRecords() { timeline_->ClearRecords(); }
 
-int64_t CZorvixDlg::Cursor() const {
-  return timeline_->cursor();
-}
+int64_t CZorvixDlg::Cursor() const { return timeline_->cursor(); }
 
-AvEventTargetPtr CZorvixDlg::EventTarget() {
-  return timeline_->EventTarget();
-}
+AvEventTargetPtr CZorvixDlg::EventTarget() { return timeline_->EventTarget(); }
 
 // --- timers, input, frame ------------------------------------------------------
 
@@ -728,6 +817,7 @@ void CZorvixDlg::timerEvent(QTimerEvent* e) {
   }
   if (e->timerId() == button_timer_.timerId()) {
     UpdateButtons();
+    UpdateRecordingBadges();
     return;
   }
   CBmpbtnContainer::timerEvent(e);

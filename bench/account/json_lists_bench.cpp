@@ -32,9 +32,11 @@ std::string Devices(int n) {
   for (int i = 0; i < n; ++i) {
     if (i) t += ",";
     t += "{\"id\":" + std::to_string(100000 + i) + ",\"name\":\"Camera " + std::to_string(i) +
-         "\",\"uuid\":\"ZVX" + std::to_string(1000000000000 + i) +
-         "\",\"p2p_id\":\"ZVXA-" + std::to_string(i) + "-SIMCA\",\"password\":\"pw\",\"image_path\":"
-         "\"http://127.0.0.1/thumb.jpg\",\"device_type\":\"wifi\",\"is_online\":1,\"current_version\":\"3.2.1\"}";
+         "\",\"uuid\":\"ZVX" + std::to_string(1000000000000 + i) + "\",\"p2p_id\":\"ZVXA-" +
+         std::to_string(i) +
+         "-SIMCA\",\"password\":\"pw\",\"image_path\":"
+         "\"http://127.0.0.1/"
+         "thumb.jpg\",\"device_type\":\"wifi\",\"is_online\":1,\"current_version\":\"3.2.1\"}";
   }
   return t + "]";
 }
@@ -44,8 +46,10 @@ std::string Records(int n) {
   for (int i = 0; i < n; ++i) {
     if (i) t += ",";
     const long long start = 1700000000LL + 100LL * i;
-    t += "{\"start_time\":" + std::to_string(start) + ",\"end_time\":" + std::to_string(start + 60) +
-         ",\"tag\":\"motion\",\"ossid\":\"1\",\"image_path\":\"http://127.0.0.1/r.jpg\",\"is_body\":0}";
+    t += "{\"start_time\":" + std::to_string(start) +
+         ",\"end_time\":" + std::to_string(start + 60) +
+         ",\"tag\":\"motion\",\"ossid\":\"1\",\"image_path\":\"http://127.0.0.1/"
+         "r.jpg\",\"is_body\":0}";
   }
   return t + "]";
 }
@@ -63,8 +67,8 @@ void Measure(const char* what, const std::string& text, Read read) {
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   const long grown = PeakKb() - before;
-  printf("%-8s %7zu read from %5.1f MB in %7.1f ms, peak memory +%6.1f MB (%.1f x the answer)\n", what,
-         count, text.size() / 1e6, ms, grown / 1024.0, grown * 1024.0 / text.size());
+  printf("%-8s %7zu read from %5.1f MB in %7.1f ms, peak memory +%6.1f MB (%.1f x the answer)\n",
+         what, count, text.size() / 1e6, ms, grown / 1024.0, grown * 1024.0 / text.size());
 }
 
 }  // namespace

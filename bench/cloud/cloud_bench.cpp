@@ -97,7 +97,8 @@ void BenchLocate() {
   if (player.DownloadsTried() - requests_before < kStarts)
     printf("bench_cloud: some downloaded starts were served from the cache\n");
   for (int i = 0; i < kStarts; ++i) cached.push_back(PlayOnce(&player, &windows, &clock, moment));
-  printf("Locate -> first picture in the window, %d starts each (fresh sink, 1280x720 H.264)\n", kStarts);
+  printf("Locate -> first picture in the window, %d starts each (fresh sink, 1280x720 H.264)\n",
+         kStarts);
   PrintStartup("cached slot", cached, 300);
   PrintStartup("downloaded slot", downloaded, 800);
   account.Stop();
@@ -127,7 +128,8 @@ void BenchDecrypt() {
     const char* what;
     const uint8_t* data;
     size_t size;
-  } cases[] = {{"DES-CBC decrypt, 1080p key frame (sim)", clip->frames[0].data.data(), clip->frames[0].data.size()},
+  } cases[] = {{"DES-CBC decrypt, 1080p key frame (sim)", clip->frames[0].data.data(),
+                clip->frames[0].data.size()},
                {"DES-CBC decrypt, 200 KB key frame", busy.data(), busy.size()}};
   DeviceRecord record;
   record.des_key = "benchkey";
@@ -138,11 +140,12 @@ void BenchDecrypt() {
     constexpr int kRuns = 100;
     auto start = Clock::now();
     for (int i = 0; i < kRuns; ++i) {
-      cacher.Decrypt(reinterpret_cast<const uint8_t*>(cipher.data()), static_cast<int>(cipher.size()),
-                     plain.data());
+      cacher.Decrypt(reinterpret_cast<const uint8_t*>(cipher.data()),
+                     static_cast<int>(cipher.size()), plain.data());
     }
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kRuns;
-    printf("%-40s %7.3f ms for %zu bytes (%.0f MB/s)\n", c.what, ms, cipher.size(), cipher.size() / ms / 1000.0);
+    printf("%-40s %7.3f ms for %zu bytes (%.0f MB/s)\n", c.what, ms, cipher.size(),
+           cipher.size() / ms / 1000.0);
   }
 }
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/headless_window.h"
 #include "media/sink/av_render.h"
 #include "media/vout/surface_render.h"
-#include "bench/support/headless_window.h"
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -54,13 +54,13 @@ class FirstPictureClock {
   static double Since(const std::atomic<int64_t>& at, BenchClock::time_point start) {
     const int64_t t = at;
     if (t == 0) return -1;
-    return std::chrono::duration<double, std::milli>(BenchClock::duration(t) - start.time_since_epoch())
+    return std::chrono::duration<double, std::milli>(BenchClock::duration(t) -
+                                                     start.time_since_epoch())
         .count();
   }
   std::atomic<int64_t> frame_{0};
   std::atomic<int64_t> picture_{0};
 };
-
 
 // Converts like the viewer's renderer and tells the clock of each new picture.
 class ClockedSurfaceRender : public CSurfaceRender {
@@ -81,7 +81,9 @@ class ClockedSurfaceRender : public CSurfaceRender {
 // The process's renderer factory for the one bench window, for its lifetime.
 class BenchWindowFactory : public IVideoRenderFactory {
  public:
-  explicit BenchWindowFactory(FirstPictureClock* clock) : clock_(clock) { SetVideoRenderFactory(this); }
+  explicit BenchWindowFactory(FirstPictureClock* clock) : clock_(clock) {
+    SetVideoRenderFactory(this);
+  }
   ~BenchWindowFactory() override { SetVideoRenderFactory(nullptr); }
   WindowHandle window() const { return window_.get(); }
   bool IsVideoWindow(WindowHandle w) override { return w == window_.get(); }
@@ -93,7 +95,8 @@ class BenchWindowFactory : public IVideoRenderFactory {
  private:
   FirstPictureClock* const clock_;
   // A tile-sized window.
-  const std::shared_ptr<HeadlessVideoWindow> window_ = std::make_shared<HeadlessVideoWindow>(960, 540);
+  const std::shared_ptr<HeadlessVideoWindow> window_ =
+      std::make_shared<HeadlessVideoWindow>(960, 540);
 };
 
 // The tile's sink, noting when the first video frame reaches it.
@@ -135,14 +138,16 @@ inline void PrintStartup(const char* what, const std::vector<StartupRun>& runs, 
     in_sink.push_back(r.picture_ms - r.frame_ms);
   }
   if (total.size() < runs.size())
-    printf("%s: %zu of %zu starts showed no picture\n", what, runs.size() - total.size(), runs.size());
+    printf("%s: %zu of %zu starts showed no picture\n", what, runs.size() - total.size(),
+           runs.size());
   if (total.empty()) return;
   const double p50 = Percentile(total, 0.5), p90 = Percentile(total, 0.9);
   printf("%-18s median %6.1f ms, p90 %6.1f ms; goal < %.0f ms: %s\n", what, p50, p90, goal_ms,
          p90 < goal_ms ? "met" : "missed");
   const double sink = Percentile(in_sink, 0.5);
-  printf("%-18s to the sink %5.1f ms, in the sink %5.1f ms (settle wait %d ms, decode and "
-         "conversion %.1f ms); without the wait %5.1f ms\n",
-         "", Percentile(to_sink, 0.5), sink, kDecoderSettleMs, sink - kDecoderSettleMs,
-         p50 - kDecoderSettleMs);
+  printf(
+      "%-18s to the sink %5.1f ms, in the sink %5.1f ms (settle wait %d ms, decode and "
+      "conversion %.1f ms); without the wait %5.1f ms\n",
+      "", Percentile(to_sink, 0.5), sink, kDecoderSettleMs, sink - kDecoderSettleMs,
+      p50 - kDecoderSettleMs);
 }

@@ -105,15 +105,18 @@ int main(int argc, char** argv) {
         BenchWindowFactory windows(&clock);
         const int64_t moment = list[3].start + 10;
         double receivers_ms = 0;
-        PlayOnce(&client, &windows, &clock, moment, &receivers_ms);  // warm-up: the camera loads its clip
+        PlayOnce(&client, &windows, &clock, moment,
+                 &receivers_ms);  // warm-up: the camera loads its clip
         std::vector<StartupRun> runs;
         std::vector<double> receivers;
         for (int i = 0; i < n; ++i) {
           runs.push_back(PlayOnce(&client, &windows, &clock, moment, &receivers_ms));
           receivers.push_back(receivers_ms);
         }
-        printf("StartSdPlayback + PlaySdAt -> first picture in the window, %d starts (fresh sink, "
-               "1280x720 H.264)\n", n);
+        printf(
+            "StartSdPlayback + PlaySdAt -> first picture in the window, %d starts (fresh sink, "
+            "1280x720 H.264)\n",
+            n);
         PrintStartup("SD card", runs, 500);
         printf("%-18s of the time to the sink, StartSdPlayback itself: median %.1f ms\n", "",
                Percentile(receivers, 0.5));

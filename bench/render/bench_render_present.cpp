@@ -18,7 +18,6 @@
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QWidget>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -57,7 +56,6 @@ pid_t Spawn(const std::vector<std::string>& argv) {
   return pid;
 }
 
-
 // CPU seconds of another process so far (utime + stime from /proc).
 double ProcessCpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -79,9 +77,9 @@ double ProcessCpuSeconds(pid_t pid) {
 double SelfCpuSeconds() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+         (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
-
 
 // Starts Xvfb on a free display and sets $DISPLAY; 0 when there is none.
 pid_t StartXvfb() {
@@ -158,10 +156,11 @@ Figures Run(QApplication& app, const std::vector<AccessUnit>& units, int n, pid_
 
 void Print(const char* label, const Figures& f, int n) {
   const double per_frame = f.self_cpu / f.frames;
-  printf("  %s: %6.2f ms CPU per frame, %.3f of a core per stream at 25 fps; X server %.3f of a "
-         "core per stream; %llu presenter passes, %llu paints\n",
-         label, per_frame * 1e3, per_frame * 25, f.server_cpu / f.frames * 25,
-         static_cast<unsigned long long>(f.flushes), static_cast<unsigned long long>(f.paints));
+  printf(
+      "  %s: %6.2f ms CPU per frame, %.3f of a core per stream at 25 fps; X server %.3f of a "
+      "core per stream; %llu presenter passes, %llu paints\n",
+      label, per_frame * 1e3, per_frame * 25, f.server_cpu / f.frames * 25,
+      static_cast<unsigned long long>(f.flushes), static_cast<unsigned long long>(f.paints));
 }
 
 }  // namespace

@@ -62,9 +62,7 @@ constexpr int kPitchSamples = 400;       // 50 ms of the burst tell its pitch
 constexpr int kPieceSamples = 160;       // 20 ms capture pieces
 constexpr int kMaxStepsShown = 12;
 
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Four seconds of silence with a burst at the start of each second.
 std::vector<int16_t> MarkedClip() {

@@ -27,8 +27,8 @@ int RunChild(const std::vector<std::string>& argv, double* cpu_seconds) {
   rusage ru{};
   if (wait4(pid, &status, 0, &ru) < 0) return -1;
   if (cpu_seconds)
-    *cpu_seconds = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-                   (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    *cpu_seconds =
+        ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -38,9 +38,10 @@ void PrintFfmpegReference(const std::string& file, double frames) {
                            "bgra", "-f", "null", "-"},
                           &cpu);
   if (rc == 0)
-    printf("  ffmpeg -threads 1 -pix_fmt bgra -f null: %6.2f ms CPU per frame, %.3f of a core "
-           "at 25 fps\n",
-           cpu / frames * 1e3, cpu / frames * 25);
+    printf(
+        "  ffmpeg -threads 1 -pix_fmt bgra -f null: %6.2f ms CPU per frame, %.3f of a core "
+        "at 25 fps\n",
+        cpu / frames * 1e3, cpu / frames * 25);
   else
     printf("  ffmpeg run failed (exit %d)\n", rc);
 }
@@ -71,10 +72,12 @@ std::vector<AccessUnit> LoadBenchStream(const char* file) {
   std::string path = file ? file : kBenchStreamPath;
   if (!file && access(path.c_str(), R_OK) != 0) {
     printf("making %s with ffmpeg ...\n", path.c_str());
-    int rc = RunChild({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                       "testsrc2=size=1920x1080:rate=25", "-t", "8", "-c:v", "libx264",
-                       "-preset", "veryfast", "-tune", "zerolatency", "-g", "50", "-bf", "0",
-                       "-pix_fmt", "yuv420p", path},
+    int rc = RunChild({"ffmpeg",   "-loglevel", "error", "-y",
+                       "-f",       "lavfi",     "-i",    "testsrc2=size=1920x1080:rate=25",
+                       "-t",       "8",         "-c:v",  "libx264",
+                       "-preset",  "veryfast",  "-tune", "zerolatency",
+                       "-g",       "50",        "-bf",   "0",
+                       "-pix_fmt", "yuv420p",   path},
                       nullptr);
     if (rc != 0) {
       fprintf(stderr, "cannot make the stream (ffmpeg exit %d)\n", rc);

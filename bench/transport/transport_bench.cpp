@@ -33,7 +33,8 @@ Stats Summarise(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   double sum = 0;
   for (double x : v) sum += x;
-  return {sum / v.size(), v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
+  return {sum / v.size(), v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)],
+          v.back()};
 }
 
 std::string g_init;
@@ -79,8 +80,10 @@ void BenchConnect(int device, const std::string& id, uint8_t flags, const char* 
     P2pClose(dev);
   }
   Stats s = Summarise(times);
-  printf("connect %-8s  median %6.2f ms   mean %6.2f ms   max %6.2f ms   (%d connects; target < 50 ms)\n", label,
-         s.median, s.mean, s.max, rounds);
+  printf(
+      "connect %-8s  median %6.2f ms   mean %6.2f ms   max %6.2f ms   (%d connects; target < 50 "
+      "ms)\n",
+      label, s.median, s.mean, s.max, rounds);
 }
 
 // Device -> viewer on `channels`, `bytes` each; returns MB/s in total.
@@ -121,7 +124,9 @@ void BenchVideo(const std::vector<std::pair<int, int>>& sessions, const char* la
       auto next = Clock::now();
       for (int i = 0; i < kFrames; ++i) {
         std::this_thread::sleep_until(next);
-        int64_t stamp = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        int64_t stamp =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                .count();
         memcpy(frame.data(), &stamp, sizeof stamp);
         P2pWrite(dev, 2, frame.data(), kFrameBytes);
         next += std::chrono::milliseconds(1000 / kFps);
@@ -133,7 +138,9 @@ void BenchVideo(const std::vector<std::pair<int, int>>& sessions, const char* la
         if (!ReadAll(viewer, 2, frame.data(), kFrameBytes)) return;
         int64_t stamp;
         memcpy(&stamp, frame.data(), sizeof stamp);
-        int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        int64_t now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                .count();
         delays[s].push_back((now - stamp) / 1e6);
       }
     });
@@ -142,10 +149,13 @@ void BenchVideo(const std::vector<std::pair<int, int>>& sessions, const char* la
   std::vector<double> all;
   for (auto& d : delays) all.insert(all.end(), d.begin(), d.end());
   Stats st = Summarise(all);
-  double under = 100.0 * std::count_if(all.begin(), all.end(), [](double d) { return d < 1.0; }) / all.size();
-  printf("video %-8s  4 x 4 Mbit/s, %zu frames: delay per frame median %.3f ms, mean %.3f ms, p99 %.3f ms, max %.3f ms, "
-         "%.1f%% under 1 ms (target < 1 ms)\n",
-         label, all.size(), st.median, st.mean, st.p99, st.max, under);
+  double under =
+      100.0 * std::count_if(all.begin(), all.end(), [](double d) { return d < 1.0; }) / all.size();
+  printf(
+      "video %-8s  4 x 4 Mbit/s, %zu frames: delay per frame median %.3f ms, mean %.3f ms, p99 "
+      "%.3f ms, max %.3f ms, "
+      "%.1f%% under 1 ms (target < 1 ms)\n",
+      label, all.size(), st.median, st.mean, st.p99, st.max, under);
 }
 
 }  // namespace
@@ -178,8 +188,10 @@ int main(int argc, char** argv) {
     const char* label = flags == 0x08 ? "direct" : "relayed";
     int viewer, dev;
     if (!Pair(devices[0], ids[0], flags, &viewer, &dev)) return 1;
-    printf("one channel  %-8s %8.1f MB/s (target >= 100 MB/s)\n", label, Throughput(viewer, dev, {2}, kBytes));
-    printf("four channels %-7s %8.1f MB/s in total\n", label, Throughput(viewer, dev, {1, 2, 3, 4}, kBytes / 4));
+    printf("one channel  %-8s %8.1f MB/s (target >= 100 MB/s)\n", label,
+           Throughput(viewer, dev, {2}, kBytes));
+    printf("four channels %-7s %8.1f MB/s in total\n", label,
+           Throughput(viewer, dev, {1, 2, 3, 4}, kBytes / 4));
     P2pClose(viewer);
     P2pClose(dev);
   }

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
-
 #include <chrono>
 #include <cstdio>
 #include <vector>

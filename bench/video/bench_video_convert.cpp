@@ -45,7 +45,8 @@ int main() {
   std::mt19937 rng(1);
   // A camera-like picture: smooth gradients with some noise.
   for (int r = 0; r < kHeight; ++r)
-    for (int c = 0; c < kWidth; ++c) y[r * kWidth + c] = static_cast<uint8_t>((r + c) / 12 + rng() % 16);
+    for (int c = 0; c < kWidth; ++c)
+      y[r * kWidth + c] = static_cast<uint8_t>((r + c) / 12 + rng() % 16);
   for (size_t i = 0; i < u.size(); ++i) {
     u[i] = static_cast<uint8_t>(110 + rng() % 40);
     v[i] = static_cast<uint8_t>(100 + rng() % 60);
@@ -55,7 +56,8 @@ int main() {
   std::vector<uint8_t> out(static_cast<size_t>(pitch) * kHeight), copy_src(out.size(), 1);
 
   std::vector<Candidate> c = {
-      {"reference (tables, per pixel)", [&] { ConvertReference(src, kSurfaceRgb32, out.data(), pitch); }},
+      {"reference (tables, per pixel)",
+       [&] { ConvertReference(src, kSurfaceRgb32, out.data(), pitch); }},
       {CpuHasAvx2() ? "fast path (AVX2)" : "fast path (no AVX2)",
        [&] { ConvertFast(src, kSurfaceRgb32, out.data(), pitch); }},
       {"fast path (portable)",

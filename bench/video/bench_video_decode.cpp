@@ -32,8 +32,6 @@ extern "C" {
 
 namespace {
 
-
-
 // Converts every picture into an RGB32 buffer, as the raster presenter does.
 class MemoryRender : public CVideoRenderBase {
  public:
@@ -63,8 +61,6 @@ class MemoryFactory : public IVideoRenderFactory {
     return std::make_unique<MemoryRender>(std::make_shared<HeadlessVideoWindow>());
   }
 };
-
-
 
 double ThreadCpuSeconds() {
   timespec ts{};
@@ -104,9 +100,10 @@ int main(int argc, char** argv) {
   for (auto& t : threads) t.join();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
   const double four = cpu[0] + cpu[1] + cpu[2] + cpu[3];
-  printf("  4 streams: %6.2f ms CPU per frame per stream, %.3f of a core per stream at 25 fps "
-         "(%.2f s wall for %.0f frames each)\n",
-         four / 4 / frames * 1e3, four / 4 / frames * 25, wall, frames);
+  printf(
+      "  4 streams: %6.2f ms CPU per frame per stream, %.3f of a core per stream at 25 fps "
+      "(%.2f s wall for %.0f frames each)\n",
+      four / 4 / frames * 1e3, four / 4 / frames * 25, wall, frames);
 
   PrintFfmpegReference(file, frames);
   return 0;

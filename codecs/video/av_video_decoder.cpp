@@ -12,11 +12,10 @@ extern "C" {
 
 namespace codecs {
 
-std::unique_ptr<AvVideoDecoder> AvVideoDecoder::Create(Codec codec, int max_width,
-                                                       int max_height, int slice_threads) {
+std::unique_ptr<AvVideoDecoder> AvVideoDecoder::Create(Codec codec, int max_width, int max_height,
+                                                       int slice_threads) {
   if (max_width <= 0 || max_height <= 0 || max_width > kMaxVideoSide ||
-      max_height > kMaxVideoSide ||
-      static_cast<int64_t>(max_width) * max_height > kMaxVideoPixels)
+      max_height > kMaxVideoSide || static_cast<int64_t>(max_width) * max_height > kMaxVideoPixels)
     return nullptr;
   const AVCodec* av =
       avcodec_find_decoder(codec == Codec::kH264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);

@@ -32,10 +32,14 @@ int ToResult(AvVideoDecoder* d, AvVideoDecoder::Result r, H264DecPicture* out) {
     case AvVideoDecoder::Result::kPicture:
       FillPicture(d->Picture(), out);
       return H264DEC_PICTURE;
-    case AvVideoDecoder::Result::kNeedInput: return H264DEC_NEED_INPUT;
-    case AvVideoDecoder::Result::kDrained: return H264DEC_NO_PICTURE;
-    case AvVideoDecoder::Result::kUnsupported: return H264DEC_UNSUPPORTED;
-    case AvVideoDecoder::Result::kError: break;
+    case AvVideoDecoder::Result::kNeedInput:
+      return H264DEC_NEED_INPUT;
+    case AvVideoDecoder::Result::kDrained:
+      return H264DEC_NO_PICTURE;
+    case AvVideoDecoder::Result::kUnsupported:
+      return H264DEC_UNSUPPORTED;
+    case AvVideoDecoder::Result::kError:
+      break;
   }
   return H264DEC_BROKEN_STREAM;
 }
@@ -49,8 +53,8 @@ void* H264Dec_Create(const H264DecParams* p) {
   if (p->width_mbs <= 0 || p->height_mbs <= 0 || p->width_mbs > kMaxSideMbs ||
       p->height_mbs > kMaxSideMbs)
     return nullptr;
-  return AvVideoDecoder::Create(AvVideoDecoder::Codec::kH264, p->width_mbs * 16,
-                                p->height_mbs * 16, 1)
+  return AvVideoDecoder::Create(AvVideoDecoder::Codec::kH264, p->width_mbs * 16, p->height_mbs * 16,
+                                1)
       .release();
 }
 

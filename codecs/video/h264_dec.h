@@ -22,7 +22,7 @@ struct H264DecPicture {
   uint8_t* y;
   uint8_t* u;
   uint8_t* v;
-  int32_t coded_width;    // the decoded width before trimming
+  int32_t coded_width;  // the decoded width before trimming
   int32_t coded_height;
   int32_t luma_stride;
   int32_t chroma_stride;  // both chroma planes

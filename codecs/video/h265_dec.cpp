@@ -46,8 +46,8 @@ int IHW265D_Create(void** handle, const H265DecInitParams* p) {
   if (p->iMaxWidth <= 0 || p->iMaxHeight <= 0 || p->iMaxWidth % 16 || p->iMaxHeight % 16)
     return H265D_BAD_ARGUMENT;
   int threads = p->eThreadType == H265D_SLICE_THREADS ? 2 : 1;
-  auto decoder = AvVideoDecoder::Create(AvVideoDecoder::Codec::kH265, p->iMaxWidth,
-                                        p->iMaxHeight, threads);
+  auto decoder =
+      AvVideoDecoder::Create(AvVideoDecoder::Codec::kH265, p->iMaxWidth, p->iMaxHeight, threads);
   if (!decoder) return H265D_CREATE_FAILED;
 
   void* memory = p->MallocFxn ? p->MallocFxn(p->channel_id, sizeof(H265Handle))
@@ -66,8 +66,7 @@ int IHW265D_Decode(void* handle, const H265DecInArgs* in, H265DecOutArgs* out) {
   memset(out, 0, sizeof(*out));
   AvVideoDecoder& d = *h->decoder;
 
-  AvVideoDecoder::Result r =
-      in->length > 0 ? d.Send(in->stream, in->length) : d.Flush();
+  AvVideoDecoder::Result r = in->length > 0 ? d.Send(in->stream, in->length) : d.Flush();
   bool got = false;
   // Keep only the newest picture this input completed.
   while (r == AvVideoDecoder::Result::kPicture) {
@@ -85,7 +84,8 @@ int IHW265D_Decode(void* handle, const H265DecInArgs* in, H265DecOutArgs* out) {
     case AvVideoDecoder::Result::kUnsupported:
       Log(h, 1, "H.265 stream is not 8-bit 4:2:0");
       return H265D_UNSUPPORTED;
-    default: return H265D_NO_PICTURE;
+    default:
+      return H265D_NO_PICTURE;
   }
 }
 

@@ -23,22 +23,22 @@ typedef void (*H265DecLogFxn)(uint32_t channel_id, int32_t level, const char* me
 
 // Creation parameters, in this order.
 struct H265DecInitParams {
-  uint32_t channel_id;   // handed back to the callbacks
-  int32_t iMaxWidth;     // largest picture, a multiple of 16
+  uint32_t channel_id;  // handed back to the callbacks
+  int32_t iMaxWidth;    // largest picture, a multiple of 16
   int32_t iMaxHeight;
-  int32_t iMaxRefNum;    // accepted for the interface; the decoder sizes its own
+  int32_t iMaxRefNum;  // accepted for the interface; the decoder sizes its own
   int32_t eThreadType;
   int32_t eOutputOrder;
-  int32_t reserved;      // 0
+  int32_t reserved;            // 0
   H265DecMallocFxn MallocFxn;  // the handle's own memory; null = operator new
   H265DecFreeFxn FreeFxn;
-  H265DecLogFxn LogFxn;        // decode errors; may be null
+  H265DecLogFxn LogFxn;  // decode errors; may be null
 };
 
 struct H265DecInArgs {
   const uint8_t* stream;  // one or more NAL units with start codes; null/0 = flush
   uint32_t length;
-  int32_t reserved[3];    // 0
+  int32_t reserved[3];  // 0
 };
 
 // The planes belong to the library and stay valid until it outputs the next
@@ -56,11 +56,11 @@ struct H265DecOutArgs {
 
 // Results.
 enum : int {
-  H265D_OK = 0,               // IHW265D_Create: created; IHW265D_Decode: a picture
-  H265D_NO_PICTURE = 1,       // nothing to output yet
+  H265D_OK = 0,          // IHW265D_Create: created; IHW265D_Decode: a picture
+  H265D_NO_PICTURE = 1,  // nothing to output yet
   H265D_BAD_ARGUMENT = -1,
-  H265D_BROKEN_STREAM = -2,   // the data was rejected; the decoder stays usable
-  H265D_UNSUPPORTED = -3,     // not 8-bit 4:2:0
+  H265D_BROKEN_STREAM = -2,  // the data was rejected; the decoder stays usable
+  H265D_UNSUPPORTED = -3,    // not 8-bit 4:2:0
   H265D_CREATE_FAILED = -4,
 };
 

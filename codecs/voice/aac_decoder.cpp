@@ -35,9 +35,9 @@ bool AacDecoder::InitFromConfig(const uint8_t* config, size_t size) {
   if (handle_ == nullptr || config == nullptr || size == 0 || size > 64) return false;
   unsigned long rate = 0;
   unsigned char channels = 0;
-  initialised_ = NeAACDecInit2(static_cast<NeAACDecHandle>(handle_),
-                               const_cast<unsigned char*>(config), (unsigned long)size, &rate,
-                               &channels) == 0;
+  initialised_ =
+      NeAACDecInit2(static_cast<NeAACDecHandle>(handle_), const_cast<unsigned char*>(config),
+                    (unsigned long)size, &rate, &channels) == 0;
   return initialised_;
 }
 
@@ -48,8 +48,8 @@ int AacDecoder::Decode(const uint8_t* frame, size_t size, int16_t* out, size_t c
     unsigned long rate = 0;
     unsigned char channels = 0;
     if (IsAdts(frame, size)) {
-      initialised_ = NeAACDecInit(h, const_cast<unsigned char*>(frame), (unsigned long)size,
-                                  &rate, &channels) >= 0;
+      initialised_ = NeAACDecInit(h, const_cast<unsigned char*>(frame), (unsigned long)size, &rate,
+                                  &channels) >= 0;
     } else {
       initialised_ = NeAACDecInit2(h, const_cast<unsigned char*>(kCameraAacConfig),
                                    sizeof kCameraAacConfig, &rate, &channels) == 0;

@@ -3,19 +3,25 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/voice/g711.h"
 #include "codecs/media_codec.h"
+#include "codecs/voice/g711.h"
 
 namespace {
 
 int EncoderMode(uint32_t codec) {
   switch (codec) {
-    case CODEC_G711A: return HI_VOICE_MODE_G711A;
-    case CODEC_G711U: return HI_VOICE_MODE_G711U;
-    case CODEC_VOICE_MODE3: case CODEC_VOICE_MODE4: case CODEC_VOICE_MODE5:
-    case CODEC_VOICE_MODE6: case CODEC_VOICE_MODE7:
+    case CODEC_G711A:
+      return HI_VOICE_MODE_G711A;
+    case CODEC_G711U:
+      return HI_VOICE_MODE_G711U;
+    case CODEC_VOICE_MODE3:
+    case CODEC_VOICE_MODE4:
+    case CODEC_VOICE_MODE5:
+    case CODEC_VOICE_MODE6:
+    case CODEC_VOICE_MODE7:
       return int(codec - CODEC_VOICE_MODE3) + HI_VOICE_MODE_DVI4;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -44,8 +50,8 @@ void CAudioCodec::SetDecoder(uint32_t codec, const uint8_t* config, size_t confi
     adpcm_ = ImaAdpcmState{};
   } else if (codec == CODEC_AAC) {
     aac_ = std::make_unique<AacDecoder>();
-    if (!aac_->ok() || (config != nullptr && config_size > 0 &&
-                        !aac_->InitFromConfig(config, config_size))) {
+    if (!aac_->ok() ||
+        (config != nullptr && config_size > 0 && !aac_->InitFromConfig(config, config_size))) {
       aac_.reset();
       codec_ = 0;
     }

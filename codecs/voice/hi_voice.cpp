@@ -1,7 +1,10 @@
 #include "codecs/voice/hi_voice.h"
 
+// telephony.h first: the other spandsp headers need its macros.
+// clang-format off
 #include <spandsp/telephony.h>
 #include <spandsp/g726.h>
+// clang-format on
 
 #include "codecs/voice/g711.h"
 

@@ -21,8 +21,8 @@ class RbspBitReader {
 
   const uint8_t* data_;
   size_t size_;
-  size_t pos_ = 0;      // next byte of data_ to load
-  int zeros_ = 0;       // zero bytes seen in a row (for 00 00 03)
-  uint32_t byte_ = 0;   // the byte being read
-  int bits_left_ = 0;   // unread bits of byte_
+  size_t pos_ = 0;     // next byte of data_ to load
+  int zeros_ = 0;      // zero bytes seen in a row (for 00 00 03)
+  uint32_t byte_ = 0;  // the byte being read
+  int bits_left_ = 0;  // unread bits of byte_
 };

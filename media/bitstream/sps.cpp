@@ -8,8 +8,20 @@ namespace {
 // scaling matrices.
 bool IsHighProfile(uint32_t profile_idc) {
   switch (profile_idc) {
-    case 100: case 110: case 122: case 244: case 44: case 83: case 86:
-    case 118: case 128: case 138: case 139: case 134: case 135: case 144:
+    case 100:
+    case 110:
+    case 122:
+    case 244:
+    case 44:
+    case 83:
+    case 86:
+    case 118:
+    case 128:
+    case 138:
+    case 139:
+    case 134:
+    case 135:
+    case 144:
       return true;
     default:
       return false;
@@ -50,7 +62,7 @@ bool ParseH264Sps(const uint8_t* nal, size_t size, H264SpsInfo* info) {
   RbspBitReader r(nal + 1, size - 1);
   uint32_t profile_idc, v;
   if (!r.ReadBits(8, &profile_idc) || !r.SkipBits(16)) return false;  // constraints, level
-  if (!r.ReadUe(&v)) return false;                                     // seq_parameter_set_id
+  if (!r.ReadUe(&v)) return false;                                    // seq_parameter_set_id
   uint32_t chroma_format_idc = 1, separate_colour_plane = 0;
   if (IsHighProfile(profile_idc)) {
     if (!r.ReadUe(&chroma_format_idc) || chroma_format_idc > 3) return false;

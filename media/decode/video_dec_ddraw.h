@@ -56,6 +56,6 @@ class CVideoDecDDraw {
   IVideoRenderFactory* const factory_;
   mutable std::mutex renderers_lock_;
   std::vector<std::unique_ptr<CVideoRenderBase>> renderers_;  // guarded by renderers_lock_
-  int display_mode_ = 0;    // delivering thread
-  DecodedPicture last_{};   // delivering thread
+  int display_mode_ = 0;                                      // delivering thread
+  DecodedPicture last_{};                                     // delivering thread
 };

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "media/dispatch/frame_header.h"
 #include "media/av_types.h"
+#include "media/dispatch/frame_header.h"
 
 // Wall-clock second and frame time stamp at which the sink was first seen
 // recording after the last stream start. Owned by the session client; written
@@ -32,13 +32,13 @@ struct VideoDispatchContext {
   uint32_t last_video_codec = 0;
   uint32_t last_audio_codec = 0;
   int channel = 0;
-  std::atomic<int> lens{0};              // live: the window position of this stream (0 or 1)
-  bool key_seen[2] = {false, false};     // per lens
+  std::atomic<int> lens{0};           // live: the window position of this stream (0 or 1)
+  bool key_seen[2] = {false, false};  // per lens
   bool first_frame_seen[2] = {false, false};
-  bool dual = false;                     // SD playback: lens from each header, clock running
-  std::atomic<int64_t> segment_start{0}; // seconds since 1970
-  uint32_t elapsed = 0;                  // whole seconds of the segment already reported
-  uint32_t first_timestamp = 0;          // ms, of the segment's first lens-0 video frame
+  bool dual = false;                      // SD playback: lens from each header, clock running
+  std::atomic<int64_t> segment_start{0};  // seconds since 1970
+  uint32_t elapsed = 0;                   // whole seconds of the segment already reported
+  uint32_t first_timestamp = 0;           // ms, of the segment's first lens-0 video frame
   const AvSinkAdapter* adapter = nullptr;
   IAvRender* sink = nullptr;
 };

@@ -66,15 +66,27 @@ inline void WriteFrameHeader(const FrameHeader& h, uint8_t* bytes) { memcpy(byte
 // frame is dropped) for every value not in the table.
 constexpr uint32_t MediaCodecFromWire(uint32_t wire) {
   switch (wire) {
-    case WIRE_CODEC_H264: return CODEC_H264;
-    case WIRE_CODEC_JPEG: return CODEC_JPEG;
-    case WIRE_CODEC_H265: return CODEC_H265;
-    case WIRE_CODEC_AAC: case WIRE_CODEC_AAC_2: case WIRE_CODEC_AAC_3: return CODEC_AAC;
-    case WIRE_CODEC_G711U: return CODEC_G711U;
-    case WIRE_CODEC_G711A: return CODEC_G711A;
-    case WIRE_CODEC_ADPCM: return CODEC_IMA_ADPCM;
-    case WIRE_CODEC_VOICE_52: return CODEC_AUDIO_52;
-    case WIRE_CODEC_VOICE_55: return CODEC_VOICE_MODE4;
-    default: return CODEC_NONE;
+    case WIRE_CODEC_H264:
+      return CODEC_H264;
+    case WIRE_CODEC_JPEG:
+      return CODEC_JPEG;
+    case WIRE_CODEC_H265:
+      return CODEC_H265;
+    case WIRE_CODEC_AAC:
+    case WIRE_CODEC_AAC_2:
+    case WIRE_CODEC_AAC_3:
+      return CODEC_AAC;
+    case WIRE_CODEC_G711U:
+      return CODEC_G711U;
+    case WIRE_CODEC_G711A:
+      return CODEC_G711A;
+    case WIRE_CODEC_ADPCM:
+      return CODEC_IMA_ADPCM;
+    case WIRE_CODEC_VOICE_52:
+      return CODEC_AUDIO_52;
+    case WIRE_CODEC_VOICE_55:
+      return CODEC_VOICE_MODE4;
+    default:
+      return CODEC_NONE;
   }
 }

@@ -52,7 +52,7 @@ void WriteMvhd(ByteTable& b, const Mp4Writer* w, uint32_t duration) {
   b.Put16(0x0100);      // volume 1.0
   b.PutZeros(10);       // reserved
   WriteMatrix(b);
-  b.PutZeros(24);  // pre_defined
+  b.PutZeros(24);                         // pre_defined
   b.Put32(uint32_t(w->track_count) + 1);  // next_track_ID
   EndBox(b, box);
 }
@@ -144,9 +144,10 @@ void WriteDinf(ByteTable& b) {
 void WriteAvcC(ByteTable& b, const Mp4Track& t) {
   size_t box = BeginBox(b, "avcC");
   b.Put8(1);  // configurationVersion
-  for (size_t i = 1; i <= 3; i++) b.Put8(i < t.sps.size() ? t.sps[i] : 0);  // profile, compat, level
-  b.Put8(0xFF);  // 4-byte NAL lengths
-  b.Put8(0xE1);  // one SPS
+  for (size_t i = 1; i <= 3; i++)
+    b.Put8(i < t.sps.size() ? t.sps[i] : 0);  // profile, compat, level
+  b.Put8(0xFF);                               // 4-byte NAL lengths
+  b.Put8(0xE1);                               // one SPS
   b.Put16(uint16_t(t.sps.size()));
   b.PutBytes(t.sps.data(), t.sps.size());
   b.Put8(1);  // one PPS
@@ -184,22 +185,22 @@ void WriteHvcC(ByteTable& b, const Mp4Track& t) {
 
 /* Visual sample entry */
 void WriteVisualEntry(ByteTable& b, const Mp4Track& t) {
-  const char* type = t.codec == CODEC_H264 ? "avc1"
+  const char* type = t.codec == CODEC_H264   ? "avc1"
                      : t.codec == CODEC_H265 ? "hvc1"
                      : t.codec == CODEC_JPEG ? "jpeg"
                                              : "\0\0\0\0";
   size_t box = BeginBox(b, type);
-  b.PutZeros(6);  // reserved
-  b.Put16(1);     // data_reference_index
+  b.PutZeros(6);   // reserved
+  b.Put16(1);      // data_reference_index
   b.PutZeros(16);  // pre_defined, reserved
   b.Put16(uint16_t(t.width));
   b.Put16(uint16_t(t.height));
   b.Put32(0x00480000);  // 72 dpi
   b.Put32(0x00480000);
-  b.Put32(0);   // reserved
-  b.Put16(1);   // frame_count
-  b.PutZeros(32);  // compressorname
-  b.Put16(16);  // depth
+  b.Put32(0);       // reserved
+  b.Put16(1);       // frame_count
+  b.PutZeros(32);   // compressorname
+  b.Put16(16);      // depth
   b.Put16(0xFFFF);  // pre_defined -1
   if (t.codec == CODEC_H264) WriteAvcC(b, t);
   if (t.codec == CODEC_H265) WriteHvcC(b, t);
@@ -209,11 +210,11 @@ void WriteVisualEntry(ByteTable& b, const Mp4Track& t) {
 /* Elementary stream descriptor of the AAC track: AAC LC, 8000 Hz, mono */
 void WriteEsds(ByteTable& b) {
   static const uint8_t kDescriptors[] = {
-      0x03, 0x80, 0x80, 0x80, 0x22, 0x00, 0x00, 0x00,                    // ES, ES_ID 0
-      0x04, 0x80, 0x80, 0x80, 0x14, 0x40, 0x15, 0x00, 0x01, 0x50,        // decoder config
-      0x00, 0x00, 0x36, 0xD8, 0x00, 0x00, 0x3A, 0x9F,                    // bitrates
-      0x05, 0x80, 0x80, 0x80, 0x02, 0x15, 0x88,                          // AudioSpecificConfig
-      0x06, 0x80, 0x80, 0x80, 0x01, 0x02,                                // SL config
+      0x03, 0x80, 0x80, 0x80, 0x22, 0x00, 0x00, 0x00,              // ES, ES_ID 0
+      0x04, 0x80, 0x80, 0x80, 0x14, 0x40, 0x15, 0x00, 0x01, 0x50,  // decoder config
+      0x00, 0x00, 0x36, 0xD8, 0x00, 0x00, 0x3A, 0x9F,              // bitrates
+      0x05, 0x80, 0x80, 0x80, 0x02, 0x15, 0x88,                    // AudioSpecificConfig
+      0x06, 0x80, 0x80, 0x80, 0x01, 0x02,                          // SL config
   };
   size_t box = BeginFullBox(b, "esds", 0, 0);
   b.PutBytes(kDescriptors, sizeof kDescriptors);
@@ -222,12 +223,18 @@ void WriteEsds(ByteTable& b) {
 
 const char* SoundEntryType(uint32_t codec) {
   switch (codec) {
-    case CODEC_AAC: return "mp4a";
-    case CODEC_G711A: return "alaw";
-    case CODEC_G711U: return "ulaw";
-    case CODEC_IMA_ADPCM: return "ms\0\x02";
-    case CODEC_VOICE_MODE3: return "ms\0\x11";
-    default: return "\0\0\0\0";
+    case CODEC_AAC:
+      return "mp4a";
+    case CODEC_G711A:
+      return "alaw";
+    case CODEC_G711U:
+      return "ulaw";
+    case CODEC_IMA_ADPCM:
+      return "ms\0\x02";
+    case CODEC_VOICE_MODE3:
+      return "ms\0\x11";
+    default:
+      return "\0\0\0\0";
   }
 }
 
@@ -277,13 +284,13 @@ void WriteStsz(ByteTable& b, const Mp4Track& t) {
 void WriteStbl(ByteTable& b, const Mp4Track& t) {
   size_t box = BeginBox(b, "stbl");
   WriteStsd(b, t);
-  WriteTableBox(b, "stts", t.time_table, 8);  /* decoding time to sample */
+  WriteTableBox(b, "stts", t.time_table, 8); /* decoding time to sample */
   // Sync samples. Without the box every sample is a sync sample, which is
   // what a JPEG track (no key flags) means; an empty box would say none is.
   if (t.IsVideo() && t.sync_table.size() > 0) WriteTableBox(b, "stss", t.sync_table, 4);
-  WriteTableBox(b, "stsc", t.chunk_table, 12);  /* sample to chunk */
+  WriteTableBox(b, "stsc", t.chunk_table, 12); /* sample to chunk */
   WriteStsz(b, t);
-  WriteTableBox(b, "stco", t.offset_table, 4);  /* chunk offsets */
+  WriteTableBox(b, "stco", t.offset_table, 4); /* chunk offsets */
   EndBox(b, box);
 }
 

@@ -12,9 +12,7 @@ struct PosixFile {
   int fd;
 };
 
-int Fd(void* file) {
-  return static_cast<PosixFile*>(file)->fd;
-}
+int Fd(void* file) { return static_cast<PosixFile*>(file)->fd; }
 
 void* Open(const char* path) {
   int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -34,17 +32,11 @@ bool Write(void* file, const void* data, size_t size) {
   return true;
 }
 
-int64_t Tell(void* file) {
-  return ::lseek(Fd(file), 0, SEEK_CUR);
-}
+int64_t Tell(void* file) { return ::lseek(Fd(file), 0, SEEK_CUR); }
 
-bool Seek(void* file, int64_t offset) {
-  return ::lseek(Fd(file), offset, SEEK_SET) == offset;
-}
+bool Seek(void* file, int64_t offset) { return ::lseek(Fd(file), offset, SEEK_SET) == offset; }
 
-bool Truncate(void* file, int64_t size) {
-  return ::ftruncate(Fd(file), size) == 0;
-}
+bool Truncate(void* file, int64_t size) { return ::ftruncate(Fd(file), size) == 0; }
 
 int Reserve(void* file, int64_t size) {
   if (::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, size) == 0) return MP4_RESERVED;
@@ -59,9 +51,7 @@ bool Close(void* file) {
   return ok;
 }
 
-bool Sync(void* file) {
-  return ::fdatasync(Fd(file)) == 0;
-}
+bool Sync(void* file) { return ::fdatasync(Fd(file)) == 0; }
 
 void* OpenLocked(const char* path) {
   int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -73,9 +63,7 @@ void* OpenLocked(const char* path) {
   return new PosixFile{fd};
 }
 
-bool Remove(const char* path) {
-  return ::unlink(path) == 0;
-}
+bool Remove(const char* path) { return ::unlink(path) == 0; }
 
 }  // namespace
 

@@ -22,9 +22,7 @@ uint32_t Fnv1a(const uint8_t* p, size_t n) {
   return h;
 }
 
-void Put8(std::vector<uint8_t>& b, uint8_t v) {
-  b.push_back(v);
-}
+void Put8(std::vector<uint8_t>& b, uint8_t v) { b.push_back(v); }
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(uint8_t(v >> 8));
   b.push_back(uint8_t(v));
@@ -178,9 +176,7 @@ bool ReplayBlock(Reader& r, int64_t file_size, Mp4Writer* w) {
 
 }  // namespace
 
-std::string Mp4JournalPath(const std::string& mp4_path) {
-  return mp4_path + ".journal";
-}
+std::string Mp4JournalPath(const std::string& mp4_path) { return mp4_path + ".journal"; }
 
 bool Mp4JournalOpen(Mp4Writer* w, const char* mp4_path) {
   const Mp4FileOps* ops = w->file_ops;

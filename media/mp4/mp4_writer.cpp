@@ -356,12 +356,8 @@ int Open(const char* path, void* /*unused*/, Mp4Handle* handle) {
 
 }  // namespace
 
-bool Mp4Track::IsVideo() const {
-  return IsVideoCodec(codec);
-}
-bool Mp4Track::IsAvc() const {
-  return codec == CODEC_H264 || codec == CODEC_H265;
-}
+bool Mp4Track::IsVideo() const { return IsVideoCodec(codec); }
+bool Mp4Track::IsAvc() const { return codec == CODEC_H264 || codec == CODEC_H265; }
 
 int Mp4OpenWithFileOps(const char* path, const Mp4FileOps* file_ops, Mp4Handle* handle) {
   if (path == nullptr || file_ops == nullptr || handle == nullptr || *handle != nullptr)

@@ -17,11 +17,11 @@ using Mp4Handle = Mp4Writer*;
 
 enum : int {
   MP4_OK = 0,
-  MP4_ERR_FAIL = -1,         // bad arguments, or a codec that gets no track
-  MP4_ERR_CODEC = -1101,     // a sound codec the file format cannot carry here
-  MP4_ERR_WRITE = -1103,     // the file could not take more bytes (full disk, 4 GiB);
-                             // the recording has ended, close completes the file
-  MP4_ERR_CREATE = -1106,    // the file cannot be created
+  MP4_ERR_FAIL = -1,       // bad arguments, or a codec that gets no track
+  MP4_ERR_CODEC = -1101,   // a sound codec the file format cannot carry here
+  MP4_ERR_WRITE = -1103,   // the file could not take more bytes (full disk, 4 GiB);
+                           // the recording has ended, close completes the file
+  MP4_ERR_CREATE = -1106,  // the file cannot be created
 };
 
 constexpr int kMp4MaxTracks = 8;

@@ -1,11 +1,11 @@
 #include "media/record/snapshot_jpeg.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "base/log.h"
 

@@ -8,9 +8,9 @@
 
 // Messages a sink posts (the values the windows know them by).
 enum : uint32_t {
-  kMsgRunOnUi = 0x401,        // playback position events 7 to 10 to the timeline
-  kMsgPictureDrawn = 0x402,   // a renderer drew a picture into the window
-  kMsgAvEvent = 0x40B,        // render-sink events to the tile window
+  kMsgRunOnUi = 0x401,       // playback position events 7 to 10 to the timeline
+  kMsgPictureDrawn = 0x402,  // a renderer drew a picture into the window
+  kMsgAvEvent = 0x40B,       // render-sink events to the tile window
 };
 
 class IAvEventTarget {

@@ -14,7 +14,8 @@ void CAvRecorder::CloseLocked() {
   Mp4Handle w = writer_.exchange(nullptr);
   if (w == nullptr) return;
   if (writer_ops_->close(w) != MP4_OK)
-    LogPrint(LOG_ERROR, stderr, "CAvRecorder::StopRecord", "the recording could not be completed\n");
+    LogPrint(LOG_ERROR, stderr, "CAvRecorder::StopRecord",
+             "the recording could not be completed\n");
 }
 
 int CAvRecorder::StartRecord(const char* path) {

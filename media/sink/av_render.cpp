@@ -98,7 +98,8 @@ void CAvRender::WritePendingSnapshot() {
   DecodedPicture pic{};
   if (decoders_[0] && decoders_[0]->GetLastPicture(&pic) && pic.valid) {
     if (WriteSnapshotJpeg(pic, snapshot_path_.c_str()))
-      LogPrint(LOG_MILESTONE, stdout, "CAvRender::OnFrame", "snapshot %s\n", snapshot_path_.c_str());
+      LogPrint(LOG_MILESTONE, stdout, "CAvRender::OnFrame", "snapshot %s\n",
+               snapshot_path_.c_str());
     else
       LogPrint(LOG_ERROR, stderr, "CAvRender::OnFrame", "snapshot %s failed\n",
                snapshot_path_.c_str());

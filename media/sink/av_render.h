@@ -23,11 +23,11 @@
 #include <mutex>
 #include <string>
 
-#include "media/sink/av_recorder.h"
+#include "media/decode/video_dec_ddraw.h"
 #include "media/sink/av_event_target.h"
+#include "media/sink/av_recorder.h"
 #include "media/sink/lens_view.h"
 #include "media/sound/sound_player.h"
-#include "media/decode/video_dec_ddraw.h"
 
 // The sink waits this long after creating a lens' decoder, so that the
 // window has settled before the first picture is laid out into it.
@@ -81,7 +81,7 @@ class CAvRender : public CAvRecorder {
   const uint32_t event_message_;
   int settle_ms_ = kDecoderSettleMs;
 
-  mutable std::mutex decoders_lock_;  // lock A
+  mutable std::mutex decoders_lock_;             // lock A
   LensView views_[2];                            // guarded by lock A
   std::unique_ptr<CVideoDecDDraw> decoders_[2];  // guarded by lock A
 

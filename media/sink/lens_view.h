@@ -9,7 +9,7 @@
 #include "media/vout/video_window.h"
 
 struct LensView {
-  WindowHandle window = nullptr;         // null: the lens is not shown
+  WindowHandle window = nullptr;           // null: the lens is not shown
   uint32_t anchor_flags = kAnchorStretch;  // how the rectangle follows resizes
-  VideoRect rect;                        // client coordinates; empty: the whole client area
+  VideoRect rect;                          // client coordinates; empty: the whole client area
 };

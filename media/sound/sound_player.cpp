@@ -11,14 +11,13 @@ CSoundPlayer::~CSoundPlayer() {
 bool CSoundPlayer::OpenOutput(int sample_rate, int bits_per_sample, int channels) {
   output_.reset();
   if (bits_per_sample != 16 || sample_rate <= 0 || channels < 1 || channels > 2) {
-    LogPrint(LOG_ERROR, stderr, "CSoundPlayer::OpenOutput", "unsupported format %d Hz, %d bits, %d ch\n",
-             sample_rate, bits_per_sample, channels);
+    LogPrint(LOG_ERROR, stderr, "CSoundPlayer::OpenOutput",
+             "unsupported format %d Hz, %d bits, %d ch\n", sample_rate, bits_per_sample, channels);
     return false;
   }
   channels_ = channels;
   output_ = sound::OpenPcmOutput({sample_rate, channels});
-  LogPrint(LOG_DETAIL, stdout, "CSoundPlayer::OpenOutput", "%d Hz on %s\n", sample_rate,
-           Backend());
+  LogPrint(LOG_DETAIL, stdout, "CSoundPlayer::OpenOutput", "%d Hz on %s\n", sample_rate, Backend());
   return output_ != nullptr;
 }
 

@@ -1,7 +1,6 @@
 #include "media/vout/render_geometry.h"
 
-VideoRect DestinationRect(const VideoRect& start, int display_mode, int pic_width,
-                          int pic_height) {
+VideoRect DestinationRect(const VideoRect& start, int display_mode, int pic_width, int pic_height) {
   VideoRect d = start;
   if (display_mode == kDisplayStretch || pic_width <= 0 || pic_height <= 0) return d;
   const int dw = start.Width(), dh = start.Height();
@@ -117,8 +116,7 @@ VideoRect NavigatorRect(const VideoRect& dest, int pic_width, int pic_height) {
   return {dest.right - b - 4, dest.bottom - nav_height - 4, dest.right - 4, dest.bottom - 4};
 }
 
-VideoRect ZoomFrameRect(const VideoRect& nav, const VideoRect& src, int pic_width,
-                        int pic_height) {
+VideoRect ZoomFrameRect(const VideoRect& nav, const VideoRect& src, int pic_width, int pic_height) {
   if (pic_width <= 0 || pic_height <= 0) return {};
   const int64_t b = nav.Width(), nh = nav.Height();
   return {nav.left + static_cast<int>(b * src.left / pic_width),

@@ -16,11 +16,11 @@ enum : int {
 // Anchor flags of a view rectangle: which edges follow a window resize.
 enum : uint32_t {
   kAnchorLeft = 0x1,
-  kAnchorRight = 0x2,    // the right edge follows; without kAnchorLeft the rectangle moves
+  kAnchorRight = 0x2,  // the right edge follows; without kAnchorLeft the rectangle moves
   kAnchorTop = 0x4,
-  kAnchorBottom = 0x8,   // the bottom edge follows; without kAnchorTop the rectangle moves
-  kAnchorCentreV = 0x10, // without kAnchorBottom: kept centred vertically
-  kAnchorCentreH = 0x20, // without kAnchorRight: kept centred horizontally
+  kAnchorBottom = 0x8,    // the bottom edge follows; without kAnchorTop the rectangle moves
+  kAnchorCentreV = 0x10,  // without kAnchorBottom: kept centred vertically
+  kAnchorCentreH = 0x20,  // without kAnchorRight: kept centred horizontally
   kAnchorDefault = kAnchorLeft | kAnchorTop,
   kAnchorStretch = 0xF,
 };
@@ -28,8 +28,7 @@ enum : uint32_t {
 // The destination rectangle inside `start` (the view rectangle, or the client
 // area when there is none) for a picture of pic_width x pic_height. A picture
 // taller than wide is placed as if half as tall (two lenses stacked).
-VideoRect DestinationRect(const VideoRect& start, int display_mode, int pic_width,
-                          int pic_height);
+VideoRect DestinationRect(const VideoRect& start, int display_mode, int pic_width, int pic_height);
 
 // Moves or stretches `view` after the client area went from old to new size.
 VideoRect AnchorViewRect(const VideoRect& view, uint32_t flags, int old_width, int old_height,
@@ -53,8 +52,7 @@ void CentreOnNavigatorPoint(VideoRect* src, const VideoRect& nav, int x, int y, 
 VideoRect NavigatorRect(const VideoRect& dest, int pic_width, int pic_height);
 
 // The source rectangle mapped into the navigator (the white zoom frame).
-VideoRect ZoomFrameRect(const VideoRect& nav, const VideoRect& src, int pic_width,
-                        int pic_height);
+VideoRect ZoomFrameRect(const VideoRect& nav, const VideoRect& src, int pic_width, int pic_height);
 
 // True when `src` shows less than the whole width of the picture.
 inline bool IsZoomed(const VideoRect& src, int pic_width) {

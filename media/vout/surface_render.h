@@ -54,8 +54,8 @@ class CSurfaceRender : public CVideoRenderBase {
 
   void Redraw() override { PictureReady(false); }
   int OpenSurfaces(int width, int height) override;
-  int Draw(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v,
-           int chroma_stride, int display_mode) override;
+  int Draw(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v, int chroma_stride,
+           int display_mode) override;
   void CloseSurfaces() override;
 
   SurfaceFormat Format() const { return format_; }
@@ -93,12 +93,12 @@ class CSurfaceRender : public CVideoRenderBase {
 
   const SurfaceFormat format_;
   mutable std::mutex surface_mutex_;
-  int width_ = 0, height_ = 0;                        // guarded by surface_mutex_
-  std::vector<std::shared_ptr<VideoSurface>> pool_;   // guarded by surface_mutex_
-  std::deque<ReadyPicture> ready_;                    // guarded by surface_mutex_
-  std::shared_ptr<VideoSurface> latest_;              // guarded by surface_mutex_
-  uint64_t converted_ = 0, dropped_ = 0;              // guarded by surface_mutex_
-  std::chrono::steady_clock::time_point last_take_;   // guarded by surface_mutex_
+  int width_ = 0, height_ = 0;                               // guarded by surface_mutex_
+  std::vector<std::shared_ptr<VideoSurface>> pool_;          // guarded by surface_mutex_
+  std::deque<ReadyPicture> ready_;                           // guarded by surface_mutex_
+  std::shared_ptr<VideoSurface> latest_;                     // guarded by surface_mutex_
+  uint64_t converted_ = 0, dropped_ = 0;                     // guarded by surface_mutex_
+  std::chrono::steady_clock::time_point last_take_;          // guarded by surface_mutex_
   std::chrono::milliseconds reader_wait_ = kReaderWait;      // guarded by surface_mutex_
   std::chrono::milliseconds reader_active_ = kReaderActive;  // guarded by surface_mutex_
 };

@@ -163,8 +163,7 @@ bool CVideoRenderBase::OnLButtonDown(int x, int y) {
   if (window_) window_->SetFocus();
   {
     std::lock_guard<std::mutex> lock(geometry_lock_);
-    if (!zoom_enabled_ || !IsZoomed(src_, pic_width_) || !navigator_.Contains(x, y))
-      return false;
+    if (!zoom_enabled_ || !IsZoomed(src_, pic_width_) || !navigator_.Contains(x, y)) return false;
     dragging_ = true;
     CentreOnNavigatorPoint(&src_, navigator_, x, y, pic_width_, pic_height_);
     AfterZoomChange();
@@ -177,8 +176,7 @@ bool CVideoRenderBase::OnLButtonDown(int x, int y) {
 bool CVideoRenderBase::OnMouseMove(int x, int y) {
   {
     std::lock_guard<std::mutex> lock(geometry_lock_);
-    if (!zoom_enabled_ || !IsZoomed(src_, pic_width_) || !navigator_.Contains(x, y))
-      return false;
+    if (!zoom_enabled_ || !IsZoomed(src_, pic_width_) || !navigator_.Contains(x, y)) return false;
     if (!dragging_) return true;  // inside the navigator: not passed on
     CentreOnNavigatorPoint(&src_, navigator_, x, y, pic_width_, pic_height_);
     AfterZoomChange();

@@ -29,8 +29,10 @@ void ToI420(const YuvSource& s, uint8_t* dst, int pitch) {
   uint8_t* cb = dst + static_cast<size_t>(s.height) * pitch;
   uint8_t* cr = cb + static_cast<size_t>(ch) * cp;
   for (int row = 0; row < ch; ++row) {
-    memcpy(cb + static_cast<size_t>(row) * cp, s.u + static_cast<size_t>(row) * s.chroma_stride, cw);
-    memcpy(cr + static_cast<size_t>(row) * cp, s.v + static_cast<size_t>(row) * s.chroma_stride, cw);
+    memcpy(cb + static_cast<size_t>(row) * cp, s.u + static_cast<size_t>(row) * s.chroma_stride,
+           cw);
+    memcpy(cr + static_cast<size_t>(row) * cp, s.v + static_cast<size_t>(row) * s.chroma_stride,
+           cw);
   }
 }
 
@@ -91,9 +93,7 @@ void ToRgbReference(const YuvSource& s, bool rgb565, uint8_t* dst, int pitch) {
 
 // --- the fast RGB conversion: chroma terms once per 2 x 2 block ---
 
-inline uint8_t Clamp255(int v) {
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
+inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 inline void PutRgb32(uint8_t* d, int y, int db, int dg, int dr) {
   d[0] = Clamp255(y + db);
@@ -161,29 +161,44 @@ bool CpuHasAvx2() {
 int MinSurfacePitch(SurfaceFormat format, int width) {
   const int even = (width + 1) & ~1;
   switch (format) {
-    case kSurfaceUyvy: return even * 2;
-    case kSurfaceI420: return even;
-    case kSurfaceRgb565: return width * 2;
-    case kSurfaceRgb32: return width * 4;
-    default: return 0;
+    case kSurfaceUyvy:
+      return even * 2;
+    case kSurfaceI420:
+      return even;
+    case kSurfaceRgb565:
+      return width * 2;
+    case kSurfaceRgb32:
+      return width * 4;
+    default:
+      return 0;
   }
 }
 
 size_t SurfaceBytes(SurfaceFormat format, int width, int height, int pitch) {
   if (MinSurfacePitch(format, width) <= 0 || height <= 0 || pitch <= 0) return 0;
   const size_t luma = static_cast<size_t>(height) * pitch;
-  if (format == kSurfaceI420) return luma + 2 * static_cast<size_t>(ChromaHeight(height)) * (pitch / 2);
+  if (format == kSurfaceI420)
+    return luma + 2 * static_cast<size_t>(ChromaHeight(height)) * (pitch / 2);
   return luma;
 }
 
 bool ConvertReference(const YuvSource& src, SurfaceFormat format, uint8_t* dst, int pitch) {
   if (!Usable(src, format, dst, pitch)) return false;
   switch (format) {
-    case kSurfaceI420: ToI420(src, dst, pitch); return true;
-    case kSurfaceUyvy: ToUyvy(src, dst, pitch); return true;
-    case kSurfaceRgb565: ToRgbReference(src, true, dst, pitch); return true;
-    case kSurfaceRgb32: ToRgbReference(src, false, dst, pitch); return true;
-    default: return false;
+    case kSurfaceI420:
+      ToI420(src, dst, pitch);
+      return true;
+    case kSurfaceUyvy:
+      ToUyvy(src, dst, pitch);
+      return true;
+    case kSurfaceRgb565:
+      ToRgbReference(src, true, dst, pitch);
+      return true;
+    case kSurfaceRgb32:
+      ToRgbReference(src, false, dst, pitch);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -192,10 +207,19 @@ bool ConvertFast(const YuvSource& src, SurfaceFormat format, uint8_t* dst, int p
   if (!Usable(src, format, dst, pitch)) return false;
   const bool avx2 = path != ConvertPath::kPortable && CpuHasAvx2();
   switch (format) {
-    case kSurfaceI420: ToI420(src, dst, pitch); return true;
-    case kSurfaceUyvy: ToUyvy(src, dst, pitch); return true;
-    case kSurfaceRgb565: ToRgbFast<true>(src, dst, pitch, avx2); return true;
-    case kSurfaceRgb32: ToRgbFast<false>(src, dst, pitch, avx2); return true;
-    default: return false;
+    case kSurfaceI420:
+      ToI420(src, dst, pitch);
+      return true;
+    case kSurfaceUyvy:
+      ToUyvy(src, dst, pitch);
+      return true;
+    case kSurfaceRgb565:
+      ToRgbFast<true>(src, dst, pitch, avx2);
+      return true;
+    case kSurfaceRgb32:
+      ToRgbFast<false>(src, dst, pitch, avx2);
+      return true;
+    default:
+      return false;
   }
 }

@@ -11,8 +11,8 @@ namespace {
 
 // trunc(k * c) for eight chroma values c (32-bit lanes), equal to the table.
 ZV_AVX2 inline __m256i TruncMul(__m256i c, __m256i abs_c, uint32_t k_fixed) {
-  __m256i t = _mm256_srli_epi32(_mm256_mullo_epi32(abs_c, _mm256_set1_epi32(static_cast<int>(k_fixed))),
-                                kFixedShift);
+  __m256i t = _mm256_srli_epi32(
+      _mm256_mullo_epi32(abs_c, _mm256_set1_epi32(static_cast<int>(k_fixed))), kFixedShift);
   return _mm256_sign_epi32(t, c);
 }
 
@@ -56,9 +56,12 @@ ZV_AVX2 inline void StoreRgb32(const uint8_t* y, const ChromaTerms& c, uint8_t* 
   const __m256i y8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
   const __m256i ylo = _mm256_unpacklo_epi8(y8, zero), yhi = _mm256_unpackhi_epi8(y8, zero);
   // packus clamps to 0..255 and restores pixel order 0-15 | 16-31.
-  const __m256i b = _mm256_packus_epi16(_mm256_add_epi16(ylo, c.b_lo), _mm256_add_epi16(yhi, c.b_hi));
-  const __m256i g = _mm256_packus_epi16(_mm256_add_epi16(ylo, c.g_lo), _mm256_add_epi16(yhi, c.g_hi));
-  const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(ylo, c.r_lo), _mm256_add_epi16(yhi, c.r_hi));
+  const __m256i b =
+      _mm256_packus_epi16(_mm256_add_epi16(ylo, c.b_lo), _mm256_add_epi16(yhi, c.b_hi));
+  const __m256i g =
+      _mm256_packus_epi16(_mm256_add_epi16(ylo, c.g_lo), _mm256_add_epi16(yhi, c.g_hi));
+  const __m256i r =
+      _mm256_packus_epi16(_mm256_add_epi16(ylo, c.r_lo), _mm256_add_epi16(yhi, c.r_hi));
   const __m256i bg_lo = _mm256_unpacklo_epi8(b, g), bg_hi = _mm256_unpackhi_epi8(b, g);
   const __m256i r0_lo = _mm256_unpacklo_epi8(r, zero), r0_hi = _mm256_unpackhi_epi8(r, zero);
   const __m256i p0 = _mm256_unpacklo_epi16(bg_lo, r0_lo);  // pixels 0-3 | 16-19
@@ -88,8 +91,10 @@ ZV_AVX2 inline __m256i Pack565(__m256i y16, __m256i db, __m256i dg, __m256i dr) 
 ZV_AVX2 inline void StoreRgb565(const uint8_t* y, const ChromaTerms& c, uint8_t* d) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i y8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
-  const __m256i lo = Pack565(_mm256_unpacklo_epi8(y8, zero), c.b_lo, c.g_lo, c.r_lo);  // 0-7 | 16-23
-  const __m256i hi = Pack565(_mm256_unpackhi_epi8(y8, zero), c.b_hi, c.g_hi, c.r_hi);  // 8-15 | 24-31
+  const __m256i lo =
+      Pack565(_mm256_unpacklo_epi8(y8, zero), c.b_lo, c.g_lo, c.r_lo);  // 0-7 | 16-23
+  const __m256i hi =
+      Pack565(_mm256_unpackhi_epi8(y8, zero), c.b_hi, c.g_hi, c.r_hi);  // 8-15 | 24-31
   __m256i* out = reinterpret_cast<__m256i*>(d);
   _mm256_storeu_si256(out + 0, _mm256_permute2x128_si256(lo, hi, 0x20));
   _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
@@ -97,8 +102,8 @@ ZV_AVX2 inline void StoreRgb565(const uint8_t* y, const ChromaTerms& c, uint8_t*
 
 }  // namespace
 
-ZV_AVX2 int Rgb32RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-                          const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
+ZV_AVX2 int Rgb32RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                          uint8_t* d0, uint8_t* d1, int width) {
   int x = 0;
   for (; x + 32 <= width; x += 32) {
     const ChromaTerms c = LoadChroma(u + x / 2, v + x / 2);
@@ -108,8 +113,8 @@ ZV_AVX2 int Rgb32RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u
   return x;
 }
 
-ZV_AVX2 int Rgb565RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-                           const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
+ZV_AVX2 int Rgb565RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                           uint8_t* d0, uint8_t* d1, int width) {
   int x = 0;
   for (; x + 32 <= width; x += 32) {
     const ChromaTerms c = LoadChroma(u + x / 2, v + x / 2);

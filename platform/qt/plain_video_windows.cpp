@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
-
 #include <cstdlib>
 #include <vector>
 

@@ -4,7 +4,6 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +56,8 @@ QtVideoInfo InstallQtVideo() {
     g_info = Choose();
     g_path = static_cast<int>(g_info.path);
     CreateQtVideoPresenter();
-    static QtVideoRenderFactory* factory = new QtVideoRenderFactory(
-        g_info.path == VideoPath::kOpenGl ? kSurfaceI420 : kSurfaceRgb32);
+    static QtVideoRenderFactory* factory =
+        new QtVideoRenderFactory(g_info.path == VideoPath::kOpenGl ? kSurfaceI420 : kSurfaceRgb32);
     SetVideoRenderFactory(factory);
     LogPrint(LOG_MILESTONE, stdout, "InstallQtVideo", "video on the %s path (OpenGL: %s)\n",
              g_info.path == VideoPath::kOpenGl ? "OpenGL" : "raster",

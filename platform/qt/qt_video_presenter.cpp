@@ -1,7 +1,6 @@
 #include "platform/qt/qt_video_presenter.h"
 
 #include <QMetaObject>
-
 #include <vector>
 
 #include "base/clock.h"
@@ -30,7 +29,8 @@ void QtVideoPresenter::MarkPending(CQtVideoRender* renderer, bool fresh) {
     pending_.insert(renderer);
   }
   if (!wake_posted_.exchange(true))
-    QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 void QtVideoPresenter::Forget(CQtVideoRender* renderer) {
@@ -44,7 +44,8 @@ void QtVideoPresenter::WidgetPainted() {
     if (pending_.empty()) return;
   }
   if (!wake_posted_.exchange(true))
-    QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 void QtVideoPresenter::Flush() {
@@ -74,7 +75,8 @@ void QtVideoPresenter::Flush() {
       }
       CSurfaceRender::ReadyPicture ready;
       if (r->TakeReady(&ready))
-        handoffs.push_back({window, {std::move(ready.surface), r->Geometry(), ready.ordinal, true}});
+        handoffs.push_back(
+            {window, {std::move(ready.surface), r->Geometry(), ready.ordinal, true}});
       else  // a zoom or a redraw: the newest picture with the renderer's rectangles
         handoffs.push_back({window, {r->Surface(), r->Geometry(), r->Converted(), false}});
       it = r->HasReady() ? std::next(it) : pending_.erase(it);

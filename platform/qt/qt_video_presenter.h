@@ -15,7 +15,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>

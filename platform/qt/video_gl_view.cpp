@@ -1,7 +1,6 @@
 #include "platform/qt/video_gl_view.h"
 
 #include <QPainter>
-
 #include <utility>
 
 #include "platform/qt/qt_video_presenter.h"
@@ -80,10 +79,11 @@ void VideoGlView::Upload(VideoSurface& s) {
   const int w = s.Width(), h = s.Height();
   const int cw = (w + 1) / 2, ch = (h + 1) / 2;
   const int pitch = locked.pitch();
-  const uint8_t* planes[3] = {locked.bits(), locked.bits() + static_cast<size_t>(h) * pitch,
-                              locked.bits() + static_cast<size_t>(h) * pitch +
-                                  static_cast<size_t>(ch) * (pitch / 2)};
-  const int widths[3] = {w, cw, cw}, heights[3] = {h, ch, ch}, pitches[3] = {pitch, pitch / 2, pitch / 2};
+  const uint8_t* planes[3] = {
+      locked.bits(), locked.bits() + static_cast<size_t>(h) * pitch,
+      locked.bits() + static_cast<size_t>(h) * pitch + static_cast<size_t>(ch) * (pitch / 2)};
+  const int widths[3] = {w, cw, cw}, heights[3] = {h, ch, ch},
+            pitches[3] = {pitch, pitch / 2, pitch / 2};
   const bool realloc = w != tex_width_ || h != tex_height_;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (int i = 0; i < 3; ++i) {

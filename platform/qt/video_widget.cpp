@@ -1,11 +1,10 @@
 #include "platform/qt/video_widget.h"
 
+#include <libyuv/scale_argb.h>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-
-#include <libyuv/scale_argb.h>
-
 #include <atomic>
 #include <chrono>
 #include <utility>
@@ -26,7 +25,8 @@ QRect ToQRect(const VideoRect& r) { return QRect(r.left, r.top, r.Width(), r.Hei
 // Scales the `src` part of an RGB32 surface into `out`, made `size` large.
 void ScaleArgb(const uint8_t* bits, int pitch, const VideoRect& src, QSize size, QImage* out) {
   if (out->size() != size) *out = QImage(size, QImage::Format_RGB32);
-  const uint8_t* from = bits + static_cast<size_t>(src.top) * pitch + static_cast<size_t>(src.left) * 4;
+  const uint8_t* from =
+      bits + static_cast<size_t>(src.top) * pitch + static_cast<size_t>(src.left) * 4;
   libyuv::ARGBScale(from, pitch, src.Width(), src.Height(), out->bits(),
                     static_cast<int>(out->bytesPerLine()), size.width(), size.height(),
                     libyuv::kFilterBox);  // averages when shrinking, bilinear when growing
@@ -148,7 +148,8 @@ void VideoWidget::paintEvent(QPaintEvent*) {
   ++g_new_pictures_painted;
   // With [env] dbg set: when each picture was painted (benchmarks pair it
   // with the camera's send time of the same frame).
-  LogPrint(LOG_DETAIL, nullptr, "VideoWidget::paintEvent", "picture %llu of %p painted at %lld us\n",
+  LogPrint(LOG_DETAIL, nullptr, "VideoWidget::paintEvent",
+           "picture %llu of %p painted at %lld us\n",
            static_cast<unsigned long long>(picture_.ordinal), static_cast<void*>(this),
            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
                                       std::chrono::system_clock::now().time_since_epoch())
@@ -178,8 +179,9 @@ bool VideoWidget::PaintRaster() {
     VideoSurfaceLock locked(s);
     if (src.Width() == dest.width() && src.Height() == dest.height()) {
       // 1:1: draw straight from the surface.
-      const QImage view(locked.bits() + static_cast<size_t>(src.top) * locked.pitch() + src.left * 4,
-                        src.Width(), src.Height(), locked.pitch(), QImage::Format_RGB32);
+      const QImage view(
+          locked.bits() + static_cast<size_t>(src.top) * locked.pitch() + src.left * 4, src.Width(),
+          src.Height(), locked.pitch(), QImage::Format_RGB32);
       p.drawImage(dest.topLeft(), view);
     } else {
       ScaleArgb(locked.bits(), locked.pitch(), src, dest.size(), &scaled_);

@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QWidget>
-
 #include <memory>
 
 #include "media/sink/av_event_target.h"

@@ -49,7 +49,7 @@ std::unique_ptr<IPcmCapture> OpenPulseCapture(const PcmFormat& format, int piece
                                               PieceCallback on_piece) {
   if (piece_samples <= 0) return nullptr;
   pa_sample_spec sample_spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(format.rate),
-                      static_cast<uint8_t>(format.channels)};
+                             static_cast<uint8_t>(format.channels)};
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = static_cast<uint32_t>(-1);
@@ -59,8 +59,8 @@ std::unique_ptr<IPcmCapture> OpenPulseCapture(const PcmFormat& format, int piece
   const char* source = getenv("ZORVIX_SOUND_SOURCE");
   if (source && *source == '\0') source = nullptr;
   int error = 0;
-  pa_simple* conn = pa_simple_new(nullptr, "Zorvix", PA_STREAM_RECORD, source, "talkback", &sample_spec,
-                                  nullptr, &attr, &error);
+  pa_simple* conn = pa_simple_new(nullptr, "Zorvix", PA_STREAM_RECORD, source, "talkback",
+                                  &sample_spec, nullptr, &attr, &error);
   if (!conn) return nullptr;
   return std::make_unique<PulseCapture>(conn, piece_samples, std::move(on_piece));
 }

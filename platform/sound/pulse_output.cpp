@@ -128,7 +128,7 @@ std::unique_ptr<IPcmOutput> OpenPulseOutput(const PcmFormat& format) {
   if (!conn) return nullptr;
   PulseLock lock(*conn);
   pa_sample_spec sample_spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(format.rate),
-                      static_cast<uint8_t>(format.channels)};
+                             static_cast<uint8_t>(format.channels)};
   pa_stream* stream = pa_stream_new(conn->context(), "camera sound", &sample_spec, nullptr);
   if (!stream) return nullptr;
   pa_stream_set_state_callback(stream, OnStreamState, conn->loop());
@@ -138,9 +138,8 @@ std::unique_ptr<IPcmOutput> OpenPulseOutput(const PcmFormat& format) {
   attr.prebuf = MsToBytes(format, kPrebufferMs);
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
-  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                              PA_STREAM_AUTO_TIMING_UPDATE |
-                                              PA_STREAM_INTERPOLATE_TIMING);
+  auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
   if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
       !conn->WaitStreamReady(stream)) {
     pa_stream_set_state_callback(stream, nullptr, nullptr);

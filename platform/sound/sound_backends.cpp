@@ -1,7 +1,7 @@
+#include "platform/sound/sound_backends.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/sound/sound_backends.h"
 
 namespace sound {
 namespace {

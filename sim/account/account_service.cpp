@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -21,8 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kExpiredTokenCode = 51023;
 // Bounds on what clients can make the service keep.
-constexpr size_t kMaxTokens = 4096;            // oldest tokens are forgotten first
-constexpr size_t kMaxRecordedBody = 64 * 1024; // LastRequestBody keeps at most this much
+constexpr size_t kMaxTokens = 4096;             // oldest tokens are forgotten first
+constexpr size_t kMaxRecordedBody = 64 * 1024;  // LastRequestBody keeps at most this much
 constexpr size_t kMaxRequestBody = 1 << 20;
 constexpr int kMaxPageLimit = 1000;
 
@@ -84,7 +84,7 @@ struct AccountService::Impl {
 
   const Scenario scenario;  // read-only once constructed
   const std::string host;
-  int port;                 // the bound port once started
+  int port;  // the bound port once started
   std::string cert_file, key_file;
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
@@ -135,7 +135,8 @@ struct AccountService::Impl {
 
   void Sleep(int ms) {
     auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (!stopping && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!stopping && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
   std::string NewToken(size_t account) {
@@ -209,7 +210,8 @@ struct AccountService::Impl {
     if (page < 1 || limit < 1 || limit > kMaxPageLimit) {
       return {200, FailReply(SIM_BAD_REQUEST, "bad page or limit")};
     }
-    return {200, OkReply(DeviceListData(*account, BodyText(body, "device_id"), page, limit, Base()))};
+    return {200,
+            OkReply(DeviceListData(*account, BodyText(body, "device_id"), page, limit, Base()))};
   }
 
   const ScenarioDevice* DeviceOf(const ScenarioAccount& account, const cJSON* body) {
@@ -254,12 +256,18 @@ struct AccountService::Impl {
     if (path == "/service" || path == "/test/service") return Discovery();
     cJSON* body = cJSON_ParseWithLength(text.data(), text.size());
     Reply r;
-    if (!cJSON_IsObject(body)) r = {200, FailReply(SIM_BAD_REQUEST, "the body is not a JSON object")};
-    else if (path == "/auth/login") r = Login(body);
-    else if (path == "/device/list") r = DeviceList(body);
-    else if (path == "/device/record_info") r = RecordInfo(body);
-    else if (path == "/device/token") r = DeviceToken(body);
-    else r = {404, FailReply(404, "not found")};
+    if (!cJSON_IsObject(body))
+      r = {200, FailReply(SIM_BAD_REQUEST, "the body is not a JSON object")};
+    else if (path == "/auth/login")
+      r = Login(body);
+    else if (path == "/device/list")
+      r = DeviceList(body);
+    else if (path == "/device/record_info")
+      r = RecordInfo(body);
+    else if (path == "/device/token")
+      r = DeviceToken(body);
+    else
+      r = {404, FailReply(404, "not found")};
     cJSON_Delete(body);
     return r;
   }
@@ -272,11 +280,16 @@ struct AccountService::Impl {
     if (fault && fault->delay_ms > 0) Sleep(fault->delay_ms);
     using Kind = AccountFault::Kind;
     Kind kind = fault ? fault->kind : Kind::kNone;
-    if (kind == Kind::kHttp500) r = {500, "Internal Server Error", "text/plain"};
-    else if (kind == Kind::kHtml) r = {200, kHtmlBody, "text/html"};
-    else if (kind == Kind::kEmpty) r = {200, ""};
-    else if (kind == Kind::kCanned) r = {fault->status, fault->body};
-    else r = answer();
+    if (kind == Kind::kHttp500)
+      r = {500, "Internal Server Error", "text/plain"};
+    else if (kind == Kind::kHtml)
+      r = {200, kHtmlBody, "text/html"};
+    else if (kind == Kind::kEmpty)
+      r = {200, ""};
+    else if (kind == Kind::kCanned)
+      r = {fault->status, fault->body};
+    else
+      r = answer();
     if (kind == Kind::kTruncated) r.body.resize(r.body.size() / 2);
     res.status = r.status;
     res.set_content(r.body, r.content_type.c_str());

@@ -19,21 +19,21 @@
 
 // Failure codes of the simulated service (besides 51023 for an expired token).
 enum : int {
-  SIM_BAD_REQUEST = 10001,       // the body is not a JSON object or lacks a member
+  SIM_BAD_REQUEST = 10001,  // the body is not a JSON object or lacks a member
   SIM_WRONG_PASSWORD = 20001,
   SIM_NO_SUCH_ACCOUNT = 20002,
-  SIM_NO_SUCH_DEVICE = 30001,    // unknown id, or a camera of another account
-  SIM_NO_SUCH_STORAGE = 30002,   // no credentials for that ossid
+  SIM_NO_SUCH_DEVICE = 30001,   // unknown id, or a camera of another account
+  SIM_NO_SUCH_STORAGE = 30002,  // no credentials for that ossid
 };
 
 struct AccountFault {
   enum class Kind { kNone, kHttp500, kHtml, kEmpty, kTruncated, kCanned };
-  std::string path;       // "" = every request, else a path such as "/device/list"
+  std::string path;  // "" = every request, else a path such as "/device/list"
   Kind kind = Kind::kNone;
-  int delay_ms = 0;       // waited before answering (with any kind)
-  int status = 200;       // kCanned: the status
-  std::string body;       // kCanned: the body, sent as written
-  int times = -1;         // how many answers it spoils; -1 = until cleared
+  int delay_ms = 0;  // waited before answering (with any kind)
+  int status = 200;  // kCanned: the status
+  std::string body;  // kCanned: the body, sent as written
+  int times = -1;    // how many answers it spoils; -1 = until cleared
 };
 
 // Reads one fault object of a scenario ({"path", "kind", "delay_ms",
@@ -62,8 +62,8 @@ class AccountService : public ISimService {
   // Controls for tests (after Start; thread-safe).
   void AddFault(const AccountFault& fault);
   void ClearFaults();
-  void SetTokenLifetime(int seconds);  // 0: every token is refused at once
-  void SetExpiredTokenReply(int code); // 401 (HTTP status) or 51023 (code in the body)
+  void SetTokenLifetime(int seconds);   // 0: every token is refused at once
+  void SetExpiredTokenReply(int code);  // 401 (HTTP status) or 51023 (code in the body)
   void ExpireAllTokens();
   int RequestCount(const std::string& path) const;
   std::string LastRequestBody(const std::string& path) const;

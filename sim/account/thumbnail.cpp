@@ -31,7 +31,8 @@ std::string MakeThumbnailJpeg(const std::string& name) {
     for (int x = 0; x < kWidth; ++x) {
       uint8_t* p = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
       int shade = (x + y) * 96 / (kWidth + kHeight);
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((base[c] / 2 + shade + c * 16) & 0xFF);
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<uint8_t>((base[c] / 2 + shade + c * 16) & 0xFF);
     }
   }
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "device/connect_params.h"
 #include "device/device_commands.h"
-#include "base/byte_order.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "media/dispatch/frame_header.h"
 #include "device/p2p_session.h"
+#include "media/dispatch/frame_header.h"
 #include "sim/camera/camera_answers.h"
 #include "transport/p2p_api.h"
 
@@ -74,7 +74,8 @@ bool SessionMedia::WriteFrame(uint8_t channel, const uint8_t* data, size_t size,
   const bool key = video && h.flags != 0;
   {
     std::lock_guard<std::mutex> lock(count_mutex_);
-    if (f.stall_channel == channel && frames_on_[channel] >= static_cast<uint64_t>(f.stall_after_frames)) {
+    if (f.stall_channel == channel &&
+        frames_on_[channel] >= static_cast<uint64_t>(f.stall_after_frames)) {
       return true;  // stalled: the frame goes nowhere, the session lives on
     }
   }
@@ -135,8 +136,8 @@ bool SessionMedia::WriteFrame(uint8_t channel, const uint8_t* data, size_t size,
              "session %d channel %u frame %llu sent at %lld us\n", ctx_.sid, channel,
              static_cast<unsigned long long>(ordinal), static_cast<long long>(sent_us));
   if (drop) {
-    LogPrint(LOG_DETAIL, stderr, "SessionMedia::WriteFrame", "session %d: dropped after %d frames\n",
-             ctx_.sid, f.drop_session_after_frames);
+    LogPrint(LOG_DETAIL, stderr, "SessionMedia::WriteFrame",
+             "session %d: dropped after %d frames\n", ctx_.sid, f.drop_session_after_frames);
     if (ctx_.drop_session) ctx_.drop_session();
     return false;
   }
@@ -169,8 +170,8 @@ void SessionMedia::StartLive(int index, int lens, uint8_t profile) {
     drop_video_[channel] = false;
     if (ctx_.faults().stall_per_stream) frames_on_[channel] = 0;
   }
-  live_[index] = std::make_unique<sim::FramePacer>(
-      clip, options, [this, channel](const uint8_t* d, size_t n) {
+  live_[index] =
+      std::make_unique<sim::FramePacer>(clip, options, [this, channel](const uint8_t* d, size_t n) {
         return WriteFrame(channel, d, n, false, nullptr);
       });
   live_[index]->Start();
@@ -191,7 +192,7 @@ void SessionMedia::StartSound() {
   const SimMediaConfig& m = ctx_.config->media;
   std::string error;
   auto clip = m.sound_pcm ? sim::EncodeSoundClip(m.sound_codec, *m.sound_pcm, &error)
-                         : sim::GetSoundClip(m.sound_codec, m.sound_seconds, &error);
+                          : sim::GetSoundClip(m.sound_codec, m.sound_seconds, &error);
   if (!clip) {
     LogPrint(LOG_ERROR, stderr, "SessionMedia::StartSound", "%s: no sound: %s\n",
              ctx_.config->p2p_id.c_str(), error.c_str());
@@ -251,8 +252,8 @@ void SessionMedia::SdPlayAt(int64_t t) {
       return FindSdRecording(plan, at, &out->start, &out->duration_sec);
     };
     sd_ = std::make_unique<sim::SdPlayer>(
-        std::move(source), [this](uint8_t channel, const uint8_t* d, size_t n,
-                                  const std::atomic<bool>& cancel) {
+        std::move(source),
+        [this](uint8_t channel, const uint8_t* d, size_t n, const std::atomic<bool>& cancel) {
           return WriteFrame(channel, d, n, true, &cancel);
         });
     sd_->SetRate(sd_rate_);

@@ -73,14 +73,14 @@ class SessionMedia {
   int sd_rate_ = 0;
   std::thread talk_thread_;
 
-  std::mutex talk_mutex_;  // guards the two fields below
-  bool talk_on_ = false;          // between StartTalk and StopTalk
-  bool talk_reading_ = false;     // the talk thread has not yet decided to end
+  std::mutex talk_mutex_;      // guards the two fields below
+  bool talk_on_ = false;       // between StartTalk and StopTalk
+  bool talk_reading_ = false;  // the talk thread has not yet decided to end
 
   std::atomic<bool> stopping_{false};
 
   std::mutex count_mutex_;  // guards the counts below (written by the stream threads)
   uint64_t frames_total_ = 0;
-  uint64_t frames_on_[5] = {};       // per media channel 1-4 (index = channel)
-  bool drop_video_[5] = {};          // live video: dropping until the next key frame
+  uint64_t frames_on_[5] = {};  // per media channel 1-4 (index = channel)
+  bool drop_video_[5] = {};     // live video: dropping until the next key frame
 };

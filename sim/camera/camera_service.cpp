@@ -1,18 +1,16 @@
 #include "sim/camera/camera_service.h"
 
 #include <cjson/cJSON.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/log.h"
 #include "sim/camera/camera_media.h"
@@ -79,8 +77,8 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 
 // The event tag names of the recordings, as the account service knows them.
 uint8_t TagCode(const std::string& name) {
-  static const char* const kTags[] = {"none", "motion", "body",  "sound",   "pir",     "smoke",
-                                      "tempL", "tempH", "humidL", "humidH", "generic", "fire"};
+  static const char* const kTags[] = {"none",  "motion", "body",   "sound",  "pir",     "smoke",
+                                      "tempL", "tempH",  "humidL", "humidH", "generic", "fire"};
   for (size_t i = 0; i < sizeof kTags / sizeof kTags[0]; ++i) {
     if (name == kTags[i]) return static_cast<uint8_t>(i);
   }
@@ -100,9 +98,12 @@ SimMediaConfig MediaFrom(const cJSON* cam, const std::string& base_dir, const st
   ParseSize(Text(cam, "video_size"), &m.width, &m.height);
   ParseSize(Text(cam, "video_small_size"), &m.small_width, &m.small_height);
   m.fps = static_cast<int>(std::clamp<int64_t>(Number(cam, "video_fps", m.fps), 1, 30));
-  m.clip_seconds = static_cast<int>(std::clamp<int64_t>(Number(cam, "clip_seconds", m.clip_seconds), 1, 60));
-  m.bitrate_kbps = static_cast<int>(std::clamp<int64_t>(Number(cam, "video_kbps", m.bitrate_kbps), 50, 8000));
-  m.sound_seconds = static_cast<int>(std::clamp<int64_t>(Number(cam, "sound_seconds", m.sound_seconds), 1, 60));
+  m.clip_seconds =
+      static_cast<int>(std::clamp<int64_t>(Number(cam, "clip_seconds", m.clip_seconds), 1, 60));
+  m.bitrate_kbps =
+      static_cast<int>(std::clamp<int64_t>(Number(cam, "video_kbps", m.bitrate_kbps), 50, 8000));
+  m.sound_seconds =
+      static_cast<int>(std::clamp<int64_t>(Number(cam, "sound_seconds", m.sound_seconds), 1, 60));
   m.talkback_wav = Text(cam, "talkback_wav");
   if (!m.talkback_wav.empty() && m.talkback_wav[0] != '/' && !base_dir.empty()) {
     m.talkback_wav = base_dir + "/" + m.talkback_wav;
@@ -148,8 +149,9 @@ class CameraSimService : public ISimService {
       }
       cameras_.push_back(std::move(camera));
     }
-    LogPrint(LOG_MILESTONE, stderr, "CameraSimService::Start", "P2P server on %s:%d, %zu camera(s)\n",
-             options_.host.c_str(), server_.port(), cameras_.size());
+    LogPrint(LOG_MILESTONE, stderr, "CameraSimService::Start",
+             "P2P server on %s:%d, %zu camera(s)\n", options_.host.c_str(), server_.port(),
+             cameras_.size());
     stop_warm_up_ = false;
     warm_up_ = std::thread(&CameraSimService::WarmUp, this);
     return true;
@@ -195,8 +197,8 @@ class CameraSimService : public ISimService {
       for (int lens = 0; lens < config.media.lenses; ++lens) {
         for (uint8_t profile : {uint8_t{1}, uint8_t{5}}) {
           if (stop_warm_up_) return;
-          const std::string cache = config.media.cache_dir.empty() ? sim::DefaultClipCacheDir()
-                                                                  : config.media.cache_dir;
+          const std::string cache =
+              config.media.cache_dir.empty() ? sim::DefaultClipCacheDir() : config.media.cache_dir;
           std::string error;
           if (!sim::GetClip(LiveClipParams(config, lens, profile), cache, &error)) {
             LogPrint(LOG_ERROR, stderr, "CameraSimService::WarmUp", "%s: %s\n",
@@ -232,7 +234,8 @@ bool CameraConfigFromScenario(const ScenarioDevice& device, SimCameraConfig* out
   const bool sd = Flag(cam, "sd_card");
   c.sd_total_mb = sd ? 32768 : 0;
   c.sd_records_per_day = static_cast<int>(Number(cam, "sd_records_per_day", sd ? 24 : 0));
-  c.sd_record_sec = static_cast<int>(std::clamp<int64_t>(Number(cam, "sd_record_sec", 60), 2, 86400));
+  c.sd_record_sec =
+      static_cast<int>(std::clamp<int64_t>(Number(cam, "sd_record_sec", 60), 2, 86400));
   const cJSON* tags = cJSON_GetObjectItemCaseSensitive(cam, "sd_tags");
   if (cJSON_IsArray(tags)) {
     c.sd_tags.clear();

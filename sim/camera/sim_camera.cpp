@@ -51,9 +51,7 @@ SimCamera::SimCamera(SimCameraConfig config) : config_(std::move(config)) {
   faults_ = config_.faults;
 }
 
-SimCamera::~SimCamera() {
-  Stop();
-}
+SimCamera::~SimCamera() { Stop(); }
 
 bool SimCamera::Start(const std::string& init_string, std::string* error) {
   {

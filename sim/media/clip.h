@@ -23,8 +23,8 @@ struct ClipParams {
   int width = 1280;
   int height = 720;
   int fps = 25;
-  int seconds = 10;      // the clip loops after this
-  int gop_frames = 50;   // a key frame every two seconds
+  int seconds = 10;     // the clip loops after this
+  int gop_frames = 50;  // a key frame every two seconds
   int bitrate_kbps = 2000;
 };
 

@@ -73,7 +73,8 @@ std::map<std::string, std::shared_ptr<const Clip>> g_clips;
 
 std::string DefaultClipCacheDir() {
   if (const char* d = getenv("ZORVIX_SIM_CACHE"); d && *d) return d;
-  if (const char* x = getenv("XDG_CACHE_HOME"); x && *x == '/') return std::string(x) + "/zorvix-sim";
+  if (const char* x = getenv("XDG_CACHE_HOME"); x && *x == '/')
+    return std::string(x) + "/zorvix-sim";
   return files::HomeDir() + "/.cache/zorvix-sim";
 }
 
@@ -83,8 +84,8 @@ std::string ClipCacheName(const ClipParams& params) {
   for (char c : params.title) title += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   char name[256];
   snprintf(name, sizeof name, "%s-l%d-%s-%dx%d-%dfps-%ds-g%d-%dk.clip", title.c_str(), params.lens,
-           params.codec == ClipCodec::H265 ? "h265" : "h264", params.width, params.height, params.fps,
-           params.seconds, params.gop_frames, params.bitrate_kbps);
+           params.codec == ClipCodec::H265 ? "h265" : "h264", params.width, params.height,
+           params.fps, params.seconds, params.gop_frames, params.bitrate_kbps);
   return name;
 }
 

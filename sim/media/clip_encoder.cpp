@@ -7,8 +7,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "sim/media/clip.h"
 #include "codecs/video/av_handles.h"
+#include "sim/media/clip.h"
 #include "sim/media/test_picture.h"
 
 namespace sim {
@@ -78,7 +78,7 @@ std::shared_ptr<const Clip> EncodeClip(const ClipParams& params, std::string* er
   const std::string keyint = std::to_string(params.gop_frames);
   if (hevc) {
     std::string options = "repeat-headers=1:log-level=error:info=0:scenecut=0:keyint=" + keyint +
-                         ":min-keyint=" + keyint;
+                          ":min-keyint=" + keyint;
     av_opt_set(ctx->priv_data, "x265-params", options.c_str(), 0);
   } else {
     std::string options = "repeat-headers=1:scenecut=0:keyint=" + keyint;
@@ -112,11 +112,13 @@ std::shared_ptr<const Clip> EncodeClip(const ClipParams& params, std::string* er
       av_frame_make_writable(frame.get());
       const int cw = (params.width + 1) / 2, ch = (params.height + 1) / 2;
       for (int row = 0; row < params.height; ++row)
-        memcpy(frame->data[0] + row * frame->linesize[0], &pic.y[static_cast<size_t>(row) * params.width],
-               params.width);
+        memcpy(frame->data[0] + row * frame->linesize[0],
+               &pic.y[static_cast<size_t>(row) * params.width], params.width);
       for (int row = 0; row < ch; ++row) {
-        memcpy(frame->data[1] + row * frame->linesize[1], &pic.u[static_cast<size_t>(row) * cw], cw);
-        memcpy(frame->data[2] + row * frame->linesize[2], &pic.v[static_cast<size_t>(row) * cw], cw);
+        memcpy(frame->data[1] + row * frame->linesize[1], &pic.u[static_cast<size_t>(row) * cw],
+               cw);
+        memcpy(frame->data[2] + row * frame->linesize[2], &pic.v[static_cast<size_t>(row) * cw],
+               cw);
       }
       frame->pts = i;
       // Each pass of the loop starts with a key frame.

@@ -55,10 +55,10 @@ void FramePacer::Run() {
   using Clock = std::chrono::steady_clock;
   const auto interval = std::chrono::microseconds(frame_us_);
   const auto start = Clock::now();
-  const uint32_t base_ms = static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::system_clock::now().time_since_epoch())
-          .count());
+  const uint32_t base_ms =
+      static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count());
   const size_t count = frames_->size();
   const size_t first = options_.first_frame % count;
   std::vector<uint8_t> buffer;

@@ -26,7 +26,7 @@ class FramePacer {
     uint8_t wire_codec = 78;  // H.264
     uint8_t lens_byte = 0;    // header byte 1
     bool loop = true;
-    size_t first_frame = 0;   // index of the first frame sent (0: the clip's key frame)
+    size_t first_frame = 0;  // index of the first frame sent (0: the clip's key frame)
   };
 
   // A video clip at its own frame rate.

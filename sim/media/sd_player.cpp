@@ -69,9 +69,7 @@ void BuildControlFrame(uint16_t kind, uint32_t seconds, uint8_t out[16]) {
 SdPlayer::SdPlayer(Source source, Writer writer)
     : source_(std::move(source)), writer_(std::move(writer)) {}
 
-SdPlayer::~SdPlayer() {
-  Stop();
-}
+SdPlayer::~SdPlayer() { Stop(); }
 
 void SdPlayer::PlayAt(int64_t t) {
   {

@@ -10,10 +10,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "codecs/voice/audio_codec.h"
 #include "codecs/video/av_handles.h"
-#include "media/dispatch/frame_header.h"
+#include "codecs/voice/audio_codec.h"
 #include "media/av_types.h"
+#include "media/dispatch/frame_header.h"
 
 namespace sim {
 namespace {
@@ -26,11 +26,16 @@ constexpr int kMaxSeconds = 60;
 
 uint32_t VoiceCodecOf(SoundCodec codec) {
   switch (codec) {
-    case SoundCodec::G711A: return CODEC_G711A;
-    case SoundCodec::G711U: return CODEC_G711U;
-    case SoundCodec::ImaAdpcm: return CODEC_IMA_ADPCM;
-    case SoundCodec::G726: return CODEC_VOICE_MODE4;
-    case SoundCodec::Aac: return CODEC_AAC;
+    case SoundCodec::G711A:
+      return CODEC_G711A;
+    case SoundCodec::G711U:
+      return CODEC_G711U;
+    case SoundCodec::ImaAdpcm:
+      return CODEC_IMA_ADPCM;
+    case SoundCodec::G726:
+      return CODEC_VOICE_MODE4;
+    case SoundCodec::Aac:
+      return CODEC_AAC;
   }
   return CODEC_NONE;
 }
@@ -140,7 +145,8 @@ std::vector<int16_t> SynthesizeMelody(int seconds) {
     const double attack = std::min(1.0, in_note / 80.0);
     const double decay = std::exp(-3.0 * in_note / note_samples);
     const double t = static_cast<double>(in_note) / kSoundRate;
-    pcm[i] = static_cast<int16_t>(kAmplitude * attack * decay * std::sin(2 * M_PI * kTune[note] * t));
+    pcm[i] =
+        static_cast<int16_t>(kAmplitude * attack * decay * std::sin(2 * M_PI * kTune[note] * t));
   }
   return pcm;
 }
@@ -171,11 +177,16 @@ std::shared_ptr<const SoundClip> GetSoundClip(SoundCodec codec, int seconds, std
 
 uint8_t SoundWireCodec(SoundCodec codec) {
   switch (codec) {
-    case SoundCodec::G711A: return WIRE_CODEC_G711A;
-    case SoundCodec::G711U: return WIRE_CODEC_G711U;
-    case SoundCodec::ImaAdpcm: return WIRE_CODEC_ADPCM;
-    case SoundCodec::G726: return WIRE_CODEC_VOICE_55;
-    case SoundCodec::Aac: return WIRE_CODEC_AAC;
+    case SoundCodec::G711A:
+      return WIRE_CODEC_G711A;
+    case SoundCodec::G711U:
+      return WIRE_CODEC_G711U;
+    case SoundCodec::ImaAdpcm:
+      return WIRE_CODEC_ADPCM;
+    case SoundCodec::G726:
+      return WIRE_CODEC_VOICE_55;
+    case SoundCodec::Aac:
+      return WIRE_CODEC_AAC;
   }
   return WIRE_CODEC_G711A;
 }
@@ -184,8 +195,10 @@ bool ParseSoundCodec(const std::string& text, SoundCodec* out) {
   static const struct {
     const char* name;
     SoundCodec codec;
-  } kNames[] = {{"g711a", SoundCodec::G711A}, {"g711u", SoundCodec::G711U},
-                {"adpcm", SoundCodec::ImaAdpcm}, {"g726", SoundCodec::G726},
+  } kNames[] = {{"g711a", SoundCodec::G711A},
+                {"g711u", SoundCodec::G711U},
+                {"adpcm", SoundCodec::ImaAdpcm},
+                {"g726", SoundCodec::G726},
                 {"aac", SoundCodec::Aac}};
   std::string lower;
   for (char c : text) lower += static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -200,11 +213,16 @@ bool ParseSoundCodec(const std::string& text, SoundCodec* out) {
 
 const char* SoundCodecName(SoundCodec codec) {
   switch (codec) {
-    case SoundCodec::G711A: return "g711a";
-    case SoundCodec::G711U: return "g711u";
-    case SoundCodec::ImaAdpcm: return "adpcm";
-    case SoundCodec::G726: return "g726";
-    case SoundCodec::Aac: return "aac";
+    case SoundCodec::G711A:
+      return "g711a";
+    case SoundCodec::G711U:
+      return "g711u";
+    case SoundCodec::ImaAdpcm:
+      return "adpcm";
+    case SoundCodec::G726:
+      return "g726";
+    case SoundCodec::Aac:
+      return "aac";
   }
   return "?";
 }

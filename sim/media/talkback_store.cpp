@@ -58,13 +58,13 @@ bool WriteWavFile(const std::string& path, const std::vector<int16_t>& samples, 
   head.insert(head.end(), {'R', 'I', 'F', 'F'});
   PutLE(&head, 36 + data_bytes, 4);
   head.insert(head.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLE(&head, 16, 4);                        // fmt chunk size
-  PutLE(&head, 1, 2);                         // PCM
-  PutLE(&head, 1, 2);                         // mono
+  PutLE(&head, 16, 4);  // fmt chunk size
+  PutLE(&head, 1, 2);   // PCM
+  PutLE(&head, 1, 2);   // mono
   PutLE(&head, static_cast<uint32_t>(rate), 4);
   PutLE(&head, static_cast<uint32_t>(rate) * 2, 4);  // bytes per second
-  PutLE(&head, 2, 2);                         // block align
-  PutLE(&head, 16, 2);                        // bits per sample
+  PutLE(&head, 2, 2);                                // block align
+  PutLE(&head, 16, 2);                               // bits per sample
   head.insert(head.end(), {'d', 'a', 't', 'a'});
   PutLE(&head, data_bytes, 4);
 

@@ -18,10 +18,10 @@ namespace sim {
 inline constexpr size_t kMaxTalkSamples = 8000 * 300;
 
 struct TalkbackSummary {
-  uint64_t frames = 0;          // frames accepted since the talk began
-  uint64_t rejected_frames = 0; // frames with another codec (not decoded)
-  uint64_t talks = 0;           // talks begun since the camera started
-  size_t samples = 0;           // PCM samples kept
+  uint64_t frames = 0;           // frames accepted since the talk began
+  uint64_t rejected_frames = 0;  // frames with another codec (not decoded)
+  uint64_t talks = 0;            // talks begun since the camera started
+  size_t samples = 0;            // PCM samples kept
 };
 
 class TalkbackStore {

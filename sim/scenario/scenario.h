@@ -46,15 +46,15 @@ struct ScenarioDevice {
 };
 
 struct ScenarioAccount {
-  std::string user;      // phone number or e-mail address
+  std::string user;  // phone number or e-mail address
   std::string password;
   std::vector<ScenarioDevice> devices;
   const cJSON* entry = nullptr;
 };
 
 struct Scenario {
-  int64_t start_time = 0;  // "now" when relative times were resolved
-  std::string dir;         // folder of the scenario file; "" for the built-in one
+  int64_t start_time = 0;           // "now" when relative times were resolved
+  std::string dir;                  // folder of the scenario file; "" for the built-in one
   std::shared_ptr<cJSON> document;  // the whole scenario; entries point into it
   std::vector<ScenarioAccount> accounts;
 

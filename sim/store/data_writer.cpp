@@ -11,7 +11,7 @@ namespace simstore {
 
 namespace {
 
-constexpr int kFrameMs = 40;            // 25 video frames a second; 40 ms sound frames
+constexpr int kFrameMs = 40;  // 25 video frames a second; 40 ms sound frames
 constexpr int kSampleRate = 8000;
 constexpr int kSamplesPerFrame = kSampleRate * kFrameMs / 1000;
 constexpr double kToneHz = 440.0;
@@ -82,13 +82,15 @@ void AppendDataFrame(std::string* out, const std::string& des_key, uint8_t lens,
   *out += payload;
 }
 
-std::string MakeDataFile(const DataFileSpec& params, const sim::Clip& lens0, const sim::Clip* lens1) {
+std::string MakeDataFile(const DataFileSpec& params, const sim::Clip& lens0,
+                         const sim::Clip* lens1) {
   std::string out;
   if (lens0.frames.empty()) return out;
   const int64_t clip_frames = static_cast<int64_t>(lens0.frames.size());
   // The first frame time on the recording's 40 ms grid at or after from_ms.
   int64_t offset = params.from_ms - params.record_start_ms;
-  int64_t first = params.record_start_ms + (offset <= 0 ? 0 : (offset + kFrameMs - 1) / kFrameMs * kFrameMs);
+  int64_t first =
+      params.record_start_ms + (offset <= 0 ? 0 : (offset + kFrameMs - 1) / kFrameMs * kFrameMs);
   std::vector<uint8_t> sound(kSamplesPerFrame);
   for (int64_t t = first; t < params.to_ms; t += kFrameMs) {
     const uint32_t ts = static_cast<uint32_t>(t);
@@ -103,19 +105,22 @@ std::string MakeDataFile(const DataFileSpec& params, const sim::Clip& lens0, con
     AppendDataFrame(&out, params.des_key, 0, params.video_media, f0.key ? 1 : 0, ts, f0.data.data(),
                     f0.data.size());
     if (lens1 && !lens1->frames.empty()) {
-      const auto& f1 = lens1->frames[static_cast<size_t>(index % static_cast<int64_t>(lens1->frames.size()))];
-      AppendDataFrame(&out, params.des_key, 1, params.video_media, f1.key ? 1 : 0, ts, f1.data.data(),
-                      f1.data.size());
+      const auto& f1 =
+          lens1->frames[static_cast<size_t>(index % static_cast<int64_t>(lens1->frames.size()))];
+      AppendDataFrame(&out, params.des_key, 1, params.video_media, f1.key ? 1 : 0, ts,
+                      f1.data.data(), f1.data.size());
     }
     if (params.audio_media != 0) {
       const int64_t first_sample = t * kSampleRate / 1000;
       for (int i = 0; i < kSamplesPerFrame; ++i) {
         // 440 whole cycles a second: the phase only needs the sample within its second.
-        double phase = 2.0 * M_PI * kToneHz * static_cast<double>((first_sample + i) % kSampleRate) / kSampleRate;
+        double phase = 2.0 * M_PI * kToneHz *
+                       static_cast<double>((first_sample + i) % kSampleRate) / kSampleRate;
         auto pcm = static_cast<int16_t>(8000.0 * std::sin(phase));
         sound[i] = params.audio_media == 51 ? UlawFromPcm(pcm) : AlawFromPcm(pcm);
       }
-      AppendDataFrame(&out, params.des_key, 0, params.audio_media, 0, ts, sound.data(), sound.size());
+      AppendDataFrame(&out, params.des_key, 0, params.audio_media, 0, ts, sound.data(),
+                      sound.size());
     }
   }
   return out;

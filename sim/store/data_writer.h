@@ -39,7 +39,8 @@ void AppendDataFrame(std::string* out, const std::string& des_key, uint8_t lens,
                      uint16_t key, uint32_t timestamp, const uint8_t* data, size_t length);
 
 // The whole file for `params`. `lens1` is null for one-lens cameras.
-std::string MakeDataFile(const DataFileSpec& params, const sim::Clip& lens0, const sim::Clip* lens1);
+std::string MakeDataFile(const DataFileSpec& params, const sim::Clip& lens0,
+                         const sim::Clip* lens1);
 
 uint8_t AlawFromPcm(int16_t sample);
 uint8_t UlawFromPcm(int16_t sample);

@@ -23,7 +23,7 @@ using simstore::StoreKind;
 
 namespace {
 
-constexpr int64_t kMaxSkewSec = 900;  // a request this far off the store's clock is refused
+constexpr int64_t kMaxSkewSec = 900;       // a request this far off the store's clock is refused
 constexpr size_t kCacheBytes = 96u << 20;  // made files kept in memory, oldest dropped first
 constexpr int kSlotSec = 5;
 
@@ -39,7 +39,8 @@ int Int(const cJSON* obj, const char* key, int def) {
 
 std::string WithoutScheme(const std::string& endpoint) {
   size_t slash = endpoint.find('/');
-  return slash == std::string::npos ? endpoint : endpoint.substr(std::min(slash + 2, endpoint.size()));
+  return slash == std::string::npos ? endpoint
+                                    : endpoint.substr(std::min(slash + 2, endpoint.size()));
 }
 
 struct KeyInfo {
@@ -130,7 +131,8 @@ struct ObjectStoreService::Impl {
         store = s.get();
         stores.push_back(std::move(s));
       }
-      store->keys[Text(creds, "AccessKeyId")] = {Text(creds, "AccessKeySecret"), Text(creds, "SecurityToken")};
+      store->keys[Text(creds, "AccessKeyId")] = {Text(creds, "AccessKeySecret"),
+                                                 Text(creds, "SecurityToken")};
       const std::string bucket = Text(creds, "bucket");
       if (std::find(store->buckets.begin(), store->buckets.end(), bucket) == store->buckets.end()) {
         store->buckets.push_back(bucket);
@@ -142,7 +144,8 @@ struct ObjectStoreService::Impl {
   int64_t StoreNow() const { return static_cast<int64_t>(time(nullptr)) + skew_sec; }
 
   // The refusal of a request whose signature does not hold, or nothing.
-  std::optional<Reply> Verify(const Store& s, const httplib::Request& req, const std::string& bucket) {
+  std::optional<Reply> Verify(const Store& s, const httplib::Request& req,
+                              const std::string& bucket) {
     using simstore::ErrorXml;
     const StoreKind kind = s.kind;
     const std::string auth = req.get_header_value("Authorization");
@@ -169,7 +172,8 @@ struct ObjectStoreService::Impl {
     }
     auto key = s.keys.find(key_id);
     if (key == s.keys.end()) {
-      return Reply{403, ErrorXml("InvalidAccessKeyId", "The access key id you provided does not exist in our records.")};
+      return Reply{403, ErrorXml("InvalidAccessKeyId",
+                                 "The access key id you provided does not exist in our records.")};
     }
 
     int64_t when = 0;
@@ -183,8 +187,10 @@ struct ObjectStoreService::Impl {
       }
     }
     if (skewed) {
-      return Reply{403, ErrorXml("RequestTimeTooSkewed",
-                                 "The difference between the request time and the server's time is too large.")};
+      return Reply{
+          403,
+          ErrorXml("RequestTimeTooSkewed",
+                   "The difference between the request time and the server's time is too large.")};
     }
 
     int64_t issued_ms = 0;
@@ -192,13 +198,16 @@ struct ObjectStoreService::Impl {
       return Reply{403, ErrorXml("AccessDenied", "The security token you provided is invalid.")};
     }
     const int lifetime = lifetime_sec;
-    const bool expired = issued_ms >= 0 && ((lifetime > 0 && WallClockMs() - issued_ms > lifetime * 1000LL) ||
-                                            issued_ms <= expired_until_ms);
+    const bool expired =
+        issued_ms >= 0 && ((lifetime > 0 && WallClockMs() - issued_ms > lifetime * 1000LL) ||
+                           issued_ms <= expired_until_ms);
     if (expired) {
       if (kind == StoreKind::kOss) {
-        return Reply{403, ErrorXml("SecurityTokenExpired", "The security token you provided has expired.")};
+        return Reply{
+            403, ErrorXml("SecurityTokenExpired", "The security token you provided has expired.")};
       }
-      if (kind == StoreKind::kS3) return Reply{403, ErrorXml("AccessDenied", "the secret token is expired")};
+      if (kind == StoreKind::kS3)
+        return Reply{403, ErrorXml("AccessDenied", "the secret token is expired")};
       return Reply{400, ErrorXml("ExpiredToken", "The provided token has expired.")};
     }
 
@@ -213,12 +222,15 @@ struct ObjectStoreService::Impl {
       signature_ok = simstore::ExpectedCosSignature(cos, key->second.secret, req.path, headers) ==
                      cos.Field("q-signature");
     } else {
-      signature_ok = simstore::ExpectedOssAuthorization(kind, key_id, key->second.secret, date, token,
-                                                        bucket, req.path) == auth;
+      signature_ok = simstore::ExpectedOssAuthorization(kind, key_id, key->second.secret, date,
+                                                        token, bucket, req.path) == auth;
     }
     if (!signature_ok) {
-      return Reply{403, ErrorXml("SignatureDoesNotMatch",
-                                 "The request signature we calculated does not match the signature you provided.")};
+      return Reply{
+          403,
+          ErrorXml(
+              "SignatureDoesNotMatch",
+              "The request signature we calculated does not match the signature you provided.")};
     }
     return std::nullopt;
   }
@@ -293,7 +305,8 @@ struct ObjectStoreService::Impl {
     file.from_ms = from * 1000;
     file.to_ms = to * 1000;
     file.record_start_ms = record_start * 1000;
-    auto made = std::make_shared<const std::string>(simstore::MakeDataFile(file, *clip0, clip1.get()));
+    auto made =
+        std::make_shared<const std::string>(simstore::MakeDataFile(file, *clip0, clip1.get()));
 
     std::lock_guard<std::mutex> lock(cache_mutex);
     if (cache.emplace(bucket + path, made).second) {
@@ -352,10 +365,13 @@ bool ObjectStoreService::Start(std::string* error) {
     if (wanted == 0) {
       // Name the chosen port in every credential that pointed at this store.
       const std::string old_text = s->endpoint_text;
-      const std::string new_text = old_text.substr(0, old_text.rfind(':') + 1) + std::to_string(port);
+      const std::string new_text =
+          old_text.substr(0, old_text.rfind(':') + 1) + std::to_string(port);
       impl_->ForEachStorage([&](cJSON* creds) {
-        if (Text(creds, "endPoint") == old_text && simstore::KindFromName(Text(creds, "from")) == s->kind) {
-          cJSON_ReplaceItemInObjectCaseSensitive(creds, "endPoint", cJSON_CreateString(new_text.c_str()));
+        if (Text(creds, "endPoint") == old_text &&
+            simstore::KindFromName(Text(creds, "from")) == s->kind) {
+          cJSON_ReplaceItemInObjectCaseSensitive(creds, "endPoint",
+                                                 cJSON_CreateString(new_text.c_str()));
         }
       });
       s->endpoint_text = new_text;

@@ -22,7 +22,8 @@ cJSON* IssueStorageCredentials(const cJSON* storage) {
   const cJSON* token = cJSON_GetObjectItemCaseSensitive(copy, "SecurityToken");
   if (cJSON_IsString(token)) {
     std::string issued = IssuedToken(token->valuestring, WallClockMs());
-    cJSON_ReplaceItemInObjectCaseSensitive(copy, "SecurityToken", cJSON_CreateString(issued.c_str()));
+    cJSON_ReplaceItemInObjectCaseSensitive(copy, "SecurityToken",
+                                           cJSON_CreateString(issued.c_str()));
   }
   return copy;
 }
@@ -34,11 +35,13 @@ bool ParseIssuedToken(const std::string& token, const std::string& base, int64_t
   }
   const std::string tail = kTokenTail;
   if (token.size() < base.size() + 2 + tail.size() || token.compare(0, base.size(), base) != 0 ||
-      token[base.size()] != '/' || token.compare(token.size() - tail.size(), tail.size(), tail) != 0) {
+      token[base.size()] != '/' ||
+      token.compare(token.size() - tail.size(), tail.size(), tail) != 0) {
     return false;
   }
   std::string digits = token.substr(base.size() + 1, token.size() - base.size() - 1 - tail.size());
-  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) {
+  if (digits.empty() || digits.size() > 18 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   *issued = strtoll(digits.c_str(), nullptr, 10);

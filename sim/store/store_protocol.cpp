@@ -19,9 +19,12 @@ StoreKind KindFromName(const std::string& from) {
 
 const char* KindName(StoreKind kind) {
   switch (kind) {
-    case StoreKind::kS3: return "s3";
-    case StoreKind::kCos: return "cos";
-    case StoreKind::kOss: break;
+    case StoreKind::kS3:
+      return "s3";
+    case StoreKind::kCos:
+      return "cos";
+    case StoreKind::kOss:
+      break;
   }
   return "oss";
 }
@@ -101,8 +104,10 @@ std::string ExpectedOssAuthorization(StoreKind kind, const std::string& key_id,
                                      const std::string& token, const std::string& bucket,
                                      const std::string& path) {
   const bool s3 = kind == StoreKind::kS3;
-  std::string canonical_headers = std::string(s3 ? "x-amz-security-token:" : "x-oss-security-token:") + token + "\n";
-  std::string to_sign = "GET\n" + std::string("\n") + "\n" + date + "\n" + canonical_headers + "/" + bucket + path;
+  std::string canonical_headers =
+      std::string(s3 ? "x-amz-security-token:" : "x-oss-security-token:") + token + "\n";
+  std::string to_sign =
+      "GET\n" + std::string("\n") + "\n" + date + "\n" + canonical_headers + "/" + bucket + path;
   return std::string(s3 ? "AWS " : "OSS ") + key_id + ":" + ToBase64(HmacSha1(secret, to_sign));
 }
 
@@ -115,7 +120,8 @@ bool ParseCosAuthorization(const std::string& value, CosAuthorization* out) {
   size_t from = 0;
   while (from <= value.size()) {
     size_t amp = value.find('&', from);
-    std::string pair = value.substr(from, amp == std::string::npos ? std::string::npos : amp - from);
+    std::string pair =
+        value.substr(from, amp == std::string::npos ? std::string::npos : amp - from);
     size_t eq = pair.find('=');
     if (eq == std::string::npos) return false;
     out->fields[pair.substr(0, eq)] = pair.substr(eq + 1);
@@ -135,7 +141,8 @@ std::string ExpectedCosSignature(const CosAuthorization& auth, const std::string
   size_t from = 0;
   while (!list.empty() && from <= list.size()) {
     size_t semi = list.find(';', from);
-    std::string name = list.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+    std::string name =
+        list.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
     auto it = headers.find(name);
     if (!header_text.empty()) header_text += "&";
     header_text += name + "=" + UriEncode(it == headers.end() ? std::string() : it->second);
@@ -150,7 +157,8 @@ std::string ExpectedCosSignature(const CosAuthorization& auth, const std::string
 
 std::string ErrorXml(const std::string& code, const std::string& message) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>\n  <Code>" + code +
-         "</Code>\n  <Message>" + message + "</Message>\n  <RequestId>5F3A9C0E1B2D</RequestId>\n</Error>\n";
+         "</Code>\n  <Message>" + message +
+         "</Message>\n  <RequestId>5F3A9C0E1B2D</RequestId>\n</Error>\n";
 }
 
 }  // namespace simstore

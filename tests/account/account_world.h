@@ -34,8 +34,8 @@ class AccountWorld : public ::testing::Test {
   // Writes an [env] key of config.ini.
   void SetEnv(const char* key, int value);
 
-  std::string dir_;       // temporary folder: config.ini, zorvix.log, certificates
-  int64_t now_ = 0;       // the moment the scenario was resolved against
+  std::string dir_;  // temporary folder: config.ini, zorvix.log, certificates
+  int64_t now_ = 0;  // the moment the scenario was resolved against
   Scenario scenario_;
   std::unique_ptr<AccountService> sim_;
   std::unique_ptr<CQuarnServer> qs_;

@@ -15,7 +15,7 @@ TEST_F(EnvelopeTest, EveryKindOfAnswer) {
     int status;
     std::string body;
     int expected;
-    int data_kind;       // JsonRef kind of the data handed back
+    int data_kind;  // JsonRef kind of the data handed back
     // What the log holds after "request to URL" ("" = not checked; a final
     // "$": the log ends there, as this line has no line break of its own).
     std::string logged;
@@ -29,7 +29,8 @@ TEST_F(EnvelopeTest, EveryKindOfAnswer) {
       {"code as text counts as 0", Kind::kCanned, 200, R"({"ok":0,"code":"12"})", QS_FAILED,
        JsonRef::kNone, ""},
       {"no code, no msg", Kind::kCanned, 200, R"({"ok":2})", QS_FAILED, JsonRef::kNone, ": 0()\n"},
-      {"OK in capitals", Kind::kCanned, 200, R"({"OK":1,"data":{}})", QS_FAILED, JsonRef::kNone, ""},
+      {"OK in capitals", Kind::kCanned, 200, R"({"OK":1,"data":{}})", QS_FAILED, JsonRef::kNone,
+       ""},
       {"Data in capitals", Kind::kCanned, 200, R"({"ok":1,"Data":{}})", 0, JsonRef::kNone, ""},
       {"boolean true", Kind::kCanned, 200, R"({"ok":true,"data":{}})", QS_FAILED, JsonRef::kNone,
        ""},
@@ -88,8 +89,9 @@ TEST_F(EnvelopeTest, ProtocolDetailIsLoggedAtLevelFive) {
   LogSetLevel(LOG_DETAIL);
   ASSERT_EQ(qs_->InitEndpointsAt(sim_->BaseUrl()), 0);
   std::string log = LogText();
-  EXPECT_NE(log.find("[CQuarnServer::_init_mc_curl] post: " + sim_->BaseUrl() + "/service?, param:{"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("[CQuarnServer::_init_mc_curl] post: " + sim_->BaseUrl() + "/service?, param:{"),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("[CQuarnServer::_init_mc_curl] {\"ok\":1,"), std::string::npos) << log;
 }

@@ -14,12 +14,18 @@ TEST(JsonRefTest, IntegerOfEveryKind) {
     const char* json;
     int64_t expected;
   } cases[] = {
-      {R"({"v": 42})", 42},         {R"({"v": 3.9})", 3},
-      {R"({"v": -7})", -7},         {R"({"v": "123"})", 123},
-      {R"({"v": "  -12abc"})", -12}, {R"({"v": "+5"})", 5},
-      {R"({"v": ""})", 0},          {R"({"v": "abc"})", 0},
-      {R"({"v": true})", 0},        {R"({"v": null})", 0},
-      {R"({"v": [1]})", 0},         {R"({"v": 1e30})", INT64_MAX},
+      {R"({"v": 42})", 42},
+      {R"({"v": 3.9})", 3},
+      {R"({"v": -7})", -7},
+      {R"({"v": "123"})", 123},
+      {R"({"v": "  -12abc"})", -12},
+      {R"({"v": "+5"})", 5},
+      {R"({"v": ""})", 0},
+      {R"({"v": "abc"})", 0},
+      {R"({"v": true})", 0},
+      {R"({"v": null})", 0},
+      {R"({"v": [1]})", 0},
+      {R"({"v": 1e30})", INT64_MAX},
       {R"({"v": 4294967296})", 4294967296LL},
       {R"({})", 0},
   };
@@ -31,8 +37,8 @@ TEST(JsonRefTest, IntegerOfEveryKind) {
 }
 
 TEST(JsonRefTest, KindsAndStrings) {
-  JsonRef root = JsonRef::Parse(
-      R"({"b": false, "n": null, "i": 1, "s": "x", "a": [1, 2, 3], "o": {"k": 1}})");
+  JsonRef root =
+      JsonRef::Parse(R"({"b": false, "n": null, "i": 1, "s": "x", "a": [1, 2, 3], "o": {"k": 1}})");
   EXPECT_EQ(root["b"].Kind(), JsonRef::kBool);
   EXPECT_EQ(root["n"].Kind(), JsonRef::kNull);
   EXPECT_EQ(root["i"].Kind(), JsonRef::kNumber);
@@ -75,10 +81,10 @@ TEST(CloudTagTest, ExactNamesOnly) {
   struct Case {
     const char* tag;
     int32_t code;
-  } cases[] = {{"none", 0},  {"motion", 1}, {"body", 2},    {"sound", 3},    {"pir", 4},
-               {"smoke", 5}, {"tempL", 6},  {"tempH", 7},   {"humidL", 8},   {"humidH", 9},
-               {"generic", 10}, {"fire", 11}, {"Motion", 0}, {"templ", 0},   {"", 0},
-               {nullptr, 0}};
+  } cases[] = {{"none", 0},   {"motion", 1}, {"body", 2},     {"sound", 3},
+               {"pir", 4},    {"smoke", 5},  {"tempL", 6},    {"tempH", 7},
+               {"humidL", 8}, {"humidH", 9}, {"generic", 10}, {"fire", 11},
+               {"Motion", 0}, {"templ", 0},  {"", 0},         {nullptr, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(CloudTagCode(c.tag), c.code) << (c.tag ? c.tag : "(null)");
   }
@@ -96,8 +102,9 @@ std::string RecordItems(int n) {
   for (int i = 0; i < n; ++i) {
     if (i) text += ",";
     const int64_t start = 1700000000 + 100 * int64_t{i};
-    text += "{\"start_time\":" + std::to_string(start) + ",\"end_time\":" +
-            std::to_string(start + 60) + ",\"tag\":\"motion\",\"ossid\":\"1\",\"image_path\":\"\",\"is_body\":0}";
+    text += "{\"start_time\":" + std::to_string(start) +
+            ",\"end_time\":" + std::to_string(start + 60) +
+            ",\"tag\":\"motion\",\"ossid\":\"1\",\"image_path\":\"\",\"is_body\":0}";
   }
   return text + "]";
 }
@@ -128,7 +135,8 @@ TEST(JsonRefTest, ForEachVisitsEveryElementInOrder) {
   JsonRef list = JsonRef::Parse(RecordItems(3000));
   std::vector<CloudRecord> records = ReadCloudRecords(list);
   ASSERT_EQ(records.size(), 3000u);
-  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].start, 1700000000 + 100 * int64_t(i));
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(records[i].start, 1700000000 + 100 * int64_t(i));
   int members = 0;
   JsonRef::Parse("{\"a\":1,\"b\":2}").ForEach([&](const JsonRef&) { ++members; });
   EXPECT_EQ(members, 2);

@@ -16,7 +16,8 @@ TEST(ScenarioTest, MalformedScenariosAreRefusedWithAReason) {
       {R"({"accounts": [{"password": "x"}]})", "\"user\""},
       {R"({"accounts": [{"user": "u", "devices": [{"id": 1}]}]})", "\"uuid\""},
       {R"({"accounts": [{"user": "u", "devices": [{"id": 1, "uuid": "X",
-           "cloud_records": [{"day": 0, "time": "25:00"}]}]}]})", "bad cloud record time"},
+           "cloud_records": [{"day": 0, "time": "25:00"}]}]}]})",
+       "bad cloud record time"},
   };
   for (const auto& c : cases) {
     Scenario s;

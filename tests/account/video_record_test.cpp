@@ -93,9 +93,11 @@ TEST_F(VideoRecordTest, MergeCases) {
            {"start_time":500,"end_time":510,"tag":"fire","ossid":" 12"}])",
        {{100, 10, 0, 0}, {500, 10, 11, 12}}},
       {"numeric texts for times",
-       R"([{"start_time":"100","end_time":"130","tag":"smoke","ossid":"1"}])", {{100, 30, 5, 1}}},
+       R"([{"start_time":"100","end_time":"130","tag":"smoke","ossid":"1"}])",
+       {{100, 30, 5, 1}}},
       {"a span beyond 32 bits is dropped",
-       R"([{"start_time":1,"end_time":9999999999,"tag":"smoke","ossid":"1"}])", {}},
+       R"([{"start_time":1,"end_time":9999999999,"tag":"smoke","ossid":"1"}])",
+       {}},
       {"not an array", R"({"start_time":1})", {}},
   };
   for (const auto& c : cases) {

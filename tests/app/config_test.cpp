@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "app/edition.h"
-#include "base/log.h"
 #include "app/startup.h"
+#include "base/log.h"
 #include "temp_dir.h"
 
 namespace {

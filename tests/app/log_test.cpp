@@ -30,7 +30,8 @@ const std::string kStamp = R"(\[\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}0\])";
 
 TEST_F(LogTest, LineHasStampAndRoutineName) {
   LogPrint(LOG_MILESTONE, stdout, "CZorvixApp::InitInstance", "Logged in\n");
-  EXPECT_TRUE(std::regex_match(Text(), std::regex(kStamp + R"( \[CZorvixApp::InitInstance\] Logged in\n)")))
+  EXPECT_TRUE(
+      std::regex_match(Text(), std::regex(kStamp + R"( \[CZorvixApp::InitInstance\] Logged in\n)")))
       << Text();
 }
 

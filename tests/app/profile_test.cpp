@@ -28,9 +28,10 @@ TEST_F(ProfileTest, IntegerReads) {
     const char* key;
     int want;
   } cases[] = {
-      {"plain", 300},  {"signed", -42}, {"plus", 7},          {"spaced", 12},
-      {"trailing", 12}, {"letters", 0}, {"empty", 0},         {"huge", 2147483647},
-      {"absent", 55},  // the default only when the key is absent
+      {"plain", 300}, {"signed", -42}, {"plus", 7},          {"spaced", 12}, {"trailing", 12},
+      {"letters", 0}, {"empty", 0},    {"huge", 2147483647}, {"absent", 55},  // the default only
+                                                                              // when the key is
+                                                                              // absent
   };
   for (const auto& c : cases) EXPECT_EQ(profile::GetInt(ini_, "env", c.key, 55), c.want) << c.key;
   EXPECT_EQ(profile::GetInt(dir_.file("missing.ini"), "env", "plain", 9), 9);
@@ -50,7 +51,8 @@ TEST_F(ProfileTest, StringValuesAreTrimmedAndUnquoted) {
 }
 
 TEST_F(ProfileTest, WritesKeepOtherLinesAndReplaceSections) {
-  WriteFile(ini_, "; keep me\n[env]\ndbg=1\n\n[login]\nuser=old\npassword=secret\n\n[config]\nview=4\n");
+  WriteFile(ini_,
+            "; keep me\n[env]\ndbg=1\n\n[login]\nuser=old\npassword=secret\n\n[config]\nview=4\n");
   ASSERT_TRUE(profile::WriteString(ini_, "ENV", "max_idle_time", "480"));
   ASSERT_TRUE(profile::WriteString(ini_, "env", "DBG", "0"));
   ASSERT_TRUE(profile::WriteSection(ini_, "login", {{"user", "new"}}));
@@ -84,7 +86,10 @@ TEST_F(ProfileTest, WritesAreAtomicAndPrivate) {
 
   // No temporary file is left behind.
   int entries = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir_.path())) { (void)e; ++entries; }
+  for (auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    (void)e;
+    ++entries;
+  }
   EXPECT_EQ(entries, 1);
 
   // An existing file keeps its mode.

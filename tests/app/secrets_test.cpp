@@ -20,14 +20,18 @@ TEST(SecretsTest, SecretsAreMaskedInWhatIsLogged) {
     std::string want;
   };
   const Case cases[] = {
-      {"sign-in body", R"({"user":"demo@x","password":"demo1234"})", R"({"user":"demo@x","password":"***"})"},
+      {"sign-in body", R"({"user":"demo@x","password":"demo1234"})",
+       R"({"user":"demo@x","password":"***"})"},
       {"camera record", R"([{"id":7,"password" : "pw0001","des_key":"k0000001","name":"Door"}])",
        R"([{"id":7,"password" : "***","des_key":"***","name":"Door"}])"},
-      {"store credentials", R"({"AccessKeyId":"ID1","AccessKeySecret":"s3cr3t","SecurityToken":"tok"})",
+      {"store credentials",
+       R"({"AccessKeyId":"ID1","AccessKeySecret":"s3cr3t","SecurityToken":"tok"})",
        R"({"AccessKeyId":"ID1","AccessKeySecret":"***","SecurityToken":"***"})"},
-      {"a number and an escaped quote", R"({"token":12345,"pwd":"a\"b","n":1})", R"({"token":***,"pwd":"***","n":1})"},
+      {"a number and an escaped quote", R"({"token":12345,"pwd":"a\"b","n":1})",
+       R"({"token":***,"pwd":"***","n":1})"},
       {"form text", "user=demo&password=demo1234&x=1", "user=demo&password=***&x=1"},
-      {"nothing secret", R"({"name":"Token Cam","uuid":"U1"})", R"({"name":"Token Cam","uuid":"U1"})"},
+      {"nothing secret", R"({"name":"Token Cam","uuid":"U1"})",
+       R"({"name":"Token Cam","uuid":"U1"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskSecrets(c.text), c.want) << c.what;
 }

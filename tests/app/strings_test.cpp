@@ -27,8 +27,10 @@ class LocaleEnv {
 
  private:
   static void Set(const char* name, const char* v) {
-    if (v) setenv(name, v, 1);
-    else unsetenv(name);
+    if (v)
+      setenv(name, v, 1);
+    else
+      unsetenv(name);
   }
   static constexpr const char* kNames[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
   std::string saved_[4];

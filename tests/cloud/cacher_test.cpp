@@ -46,8 +46,8 @@ TEST(OssCacher, LocalPathsStayUnderTheCacheRoot) {
       {"/u1/2024/01/02/03/04-05.data", true, "/data/u1/2024/01/02/03/04-05.data"},
       {"http://host:80/thumb/a.jpg?sig=1", true, "/data/thumb/a.jpg"},
       {"https://user@host/x/y.jpg", true, "/data/x/y.jpg"},
-      {"HTTP://host/x/y.jpg", false, ""},     // the scheme itself is compared exactly
-      {"httpx://host/a", false, ""},          // not a URL this program reads
+      {"HTTP://host/x/y.jpg", false, ""},  // the scheme itself is compared exactly
+      {"httpx://host/a", false, ""},       // not a URL this program reads
       {"/../etc/passwd", false, ""},
       {"/u1/../../x", false, ""},
       {"http://h/a/./b", false, ""},
@@ -73,7 +73,8 @@ TEST(OssCacher, CheckCachedWithNofileMarkers) {
   std::string dir = testing::TempDir() + "zorvix-cacher";
   std::filesystem::create_directories(dir);
   COssCacher c(Camera("u1", "k"), dir);
-  std::string present = dir + "/present.data", missing = dir + "/missing.data", unknown = dir + "/unknown.data";
+  std::string present = dir + "/present.data", missing = dir + "/missing.data",
+              unknown = dir + "/unknown.data";
   std::ofstream(present) << "x";
   std::ofstream(missing + ".nofile") << "";
   EXPECT_EQ(c.CheckCached(present), 0);
@@ -102,7 +103,8 @@ TEST(OssCacher, DecryptWithAShortKey) {
 TEST(OssCacher, TheRecordingSideUsesTheSameIv) {
   EXPECT_EQ(0, memcmp(kCloudMediaIv, simstore::kRecordingIv, sizeof kCloudMediaIv));
   const std::string text = "twenty-one bytes long";
-  std::string enc = simstore::EncryptPayload("longer-than-8", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::string enc = simstore::EncryptPayload(
+      "longer-than-8", reinterpret_cast<const uint8_t*>(text.data()), text.size());
   ASSERT_EQ(enc.size(), 24u);
   COssCacher c(Camera("u", "longer-than-8"), "/d");
   uint8_t plain[24];

@@ -22,7 +22,7 @@ TEST(ClassifyStoreError, Table) {
       {CS_TYPE_OSS, 403, Body("SignatureDoesNotMatch"), CS_ERR_CREDENTIALS},
       {CS_TYPE_OSS, 403, Body("SecurityTokenExpired"), CS_ERR_CREDENTIALS},
       {CS_TYPE_OSS, 403, Body("AccessDenied"), CS_ERR_ACCESS_DENIED},
-      {CS_TYPE_OSS, 403, Body("accessdenied"), CS_ERR_ACCESS_DENIED},  // case is ignored
+      {CS_TYPE_OSS, 403, Body("accessdenied"), CS_ERR_ACCESS_DENIED},         // case is ignored
       {CS_TYPE_OSS, 400, Body("RequestTimeTooSkewed"), CS_ERR_UNCLASSIFIED},  // 403 only
       {CS_TYPE_OSS, 404, Body("NoSuchKey"), CS_ERR_UNCLASSIFIED},
       {CS_TYPE_S3, 403, Body("AccessDenied"), CS_ERR_UNCLASSIFIED},
@@ -38,7 +38,8 @@ TEST(ClassifyStoreError, Table) {
       {CS_TYPE_COS, 400, Body("RequestTimeTooSkewed"), CS_ERR_TIME_SKEWED},  // any status
       {CS_TYPE_COS, 404, Body("NoSuchKey"), CS_ERR_UNCLASSIFIED},
       {CS_TYPE_OSS, 403, "<html>Forbidden</html>", CS_ERR_UNCLASSIFIED},  // no <Code>
-      {CS_TYPE_OSS, 403, "<Code>AccessDenied extra</Code>", CS_ERR_ACCESS_DENIED},  // ends at a blank
+      {CS_TYPE_OSS, 403, "<Code>AccessDenied extra</Code>",
+       CS_ERR_ACCESS_DENIED},  // ends at a blank
       {CS_TYPE_OSS, 403, "<Code>", CS_ERR_UNCLASSIFIED},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,10 @@
+#include "cloud/data_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "cloud/data_file.h"
 #include "cloud/oss_cacher.h"
 #include "sim/store/data_writer.h"
 
@@ -23,7 +24,8 @@ class DataFileTest : public testing::Test {
     return path;
   }
 
-  static std::string Header(uint8_t lens, uint8_t media, uint16_t key, uint32_t stored, uint32_t ts) {
+  static std::string Header(uint8_t lens, uint8_t media, uint16_t key, uint32_t stored,
+                            uint32_t ts) {
     std::string h;
     h += static_cast<char>(lens);
     h += static_cast<char>(media);
@@ -56,8 +58,8 @@ TEST_F(DataFileTest, EmptyFileEndsAtOnce) {
 
 TEST_F(DataFileTest, BigEndianHeaderAndPaddedPayload) {
   // Stored length 13: 16 payload bytes are taken.
-  std::string bytes = Header(1, 13, 1, 13, 0x01020304) + std::string(16, 'p') + Header(0, 2, 0, 8, 7) +
-                      std::string(8, 'q');
+  std::string bytes = Header(1, 13, 1, 13, 0x01020304) + std::string(16, 'p') +
+                      Header(0, 2, 0, 8, 7) + std::string(8, 'q');
   std::unique_ptr<CDataFileReader> r;
   ASSERT_EQ(CDataFileReader::Open(Write(bytes), &r), 0);
   uint8_t buf[64];

@@ -2,7 +2,6 @@
 // resynchronisation, positions, jumps, pacing, growing buffers, the second
 // lens, and the idle state.
 #include <gtest/gtest.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -63,13 +62,14 @@ class PlayerTest : public testing::Test {
     record_.des_key = "des-key!";
     record_.id = "1";
     cacher_ = std::make_unique<COssCacher>(record_, root_);
-    start_ = static_cast<int64_t>(time(nullptr)) / 3600 * 3600 - 7200;  // a whole hour, two hours ago
+    start_ =
+        static_cast<int64_t>(time(nullptr)) / 3600 * 3600 - 7200;  // a whole hour, two hours ago
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
   // Writes the files of a recording [start, start + seconds), except `skip` slots.
-  void WriteRecording(int64_t start, int seconds, const sim::Clip& clip, const sim::Clip* lens1 = nullptr,
-                      std::vector<int64_t> missing = {}) {
+  void WriteRecording(int64_t start, int seconds, const sim::Clip& clip,
+                      const sim::Clip* lens1 = nullptr, std::vector<int64_t> missing = {}) {
     for (int64_t slot = start; slot < start + seconds; slot += 5) {
       std::string key, path;
       cacher_->ObjectKey(slot, &key);
@@ -131,7 +131,8 @@ TEST_F(PlayerTest, StartsAtAKeyFrameAndReportsPositions) {
   auto video = Video(sink);
   EXPECT_EQ(video[0].key, 1);
   EXPECT_EQ(video[0].data[1], 125);  // clip frame 125 = 5 s into the recording
-  for (size_t i = 1; i < video.size(); ++i) EXPECT_EQ(video[i].timestamp - video[i - 1].timestamp, 40u);
+  for (size_t i = 1; i < video.size(); ++i)
+    EXPECT_EQ(video[i].timestamp - video[i - 1].timestamp, 40u);
   auto events = sink.Events();
   ASSERT_FALSE(events.empty());
   std::vector<int64_t> positions;
@@ -199,7 +200,8 @@ TEST_F(PlayerTest, AMissingSlotIsSkippedAndTheJumpStopsRecording) {
   player.Locate(start_);
   ASSERT_TRUE(WaitFor([&] { return !Video(sink).empty(); }));
   player.StartRecord("/tmp/unused.mp4");  // the test sink only notes it
-  ASSERT_TRUE(WaitFor([&] { return Video(sink).size() >= 250 && player.State() == CS_STATE_IDLE; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return Video(sink).size() >= 250 && player.State() == CS_STATE_IDLE; }));
   player.StopPlayer();
   EXPECT_EQ(sink.record_stops, 1);
   auto video = Video(sink);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "cloud/playlist.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

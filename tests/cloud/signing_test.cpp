@@ -31,22 +31,26 @@ StoreCredentials Credentials(int type, const char* bucket) {
 }
 
 TEST(StoreSigning, OssHeaderSignature) {
-  // STS=$(printf 'GET\n\n\nThu, 02 Jan 2025 03:04:05 GMT\nx-oss-security-token:tok+en/=\n/zorvix-oss/u1/2025/01/02/03/04-05.data')
-  // printf '%s' "$STS" | openssl dgst -sha1 -hmac simsecret1 -binary | base64
+  // STS=$(printf 'GET\n\n\nThu, 02 Jan 2025 03:04:05
+  // GMT\nx-oss-security-token:tok+en/=\n/zorvix-oss/u1/2025/01/02/03/04-05.data') printf '%s'
+  // "$STS" | openssl dgst -sha1 -hmac simsecret1 -binary | base64
   auto lines = RequestHeaderLines(Credentials(CS_TYPE_OSS, "zorvix-oss"), kUrlOss, kMoment);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "x-oss-security-token:tok+en/=");
   EXPECT_EQ(lines[1], "Date: Thu, 02 Jan 2025 03:04:05 GMT");
   EXPECT_EQ(lines[2], "Authorization: OSS SIMKEYID1:PUBAA3Lnytrztf03Ii0qfNOOZNk=");
   // Two empty lines (MD5, content type) after GET.
-  EXPECT_EQ(OssStringToSign(CS_TYPE_OSS, "D", "T", "b", "/k"), "GET\n\n\nD\nx-oss-security-token:T\n/b/k");
+  EXPECT_EQ(OssStringToSign(CS_TYPE_OSS, "D", "T", "b", "/k"),
+            "GET\n\n\nD\nx-oss-security-token:T\n/b/k");
 }
 
 TEST(StoreSigning, S3SignatureVersion2WithSessionToken) {
-  // STS=$(printf 'GET\n\n\nThu, 02 Jan 2025 03:04:05 GMT\nx-amz-security-token:tok+en/=\n/zorvix-s3/u1/2025/01/02/03/04-05.data')
-  // printf '%s' "$STS" | openssl dgst -sha1 -hmac simsecret1 -binary | base64
-  auto lines = RequestHeaderLines(Credentials(CS_TYPE_S3, "zorvix-s3"),
-                                  "http://zorvix-s3.localhost:18482/u1/2025/01/02/03/04-05.data", kMoment);
+  // STS=$(printf 'GET\n\n\nThu, 02 Jan 2025 03:04:05
+  // GMT\nx-amz-security-token:tok+en/=\n/zorvix-s3/u1/2025/01/02/03/04-05.data') printf '%s' "$STS"
+  // | openssl dgst -sha1 -hmac simsecret1 -binary | base64
+  auto lines =
+      RequestHeaderLines(Credentials(CS_TYPE_S3, "zorvix-s3"),
+                         "http://zorvix-s3.localhost:18482/u1/2025/01/02/03/04-05.data", kMoment);
   EXPECT_EQ(lines[0], "x-amz-security-token:tok+en/=");
   EXPECT_EQ(lines[2], "Authorization: AWS SIMKEYID1:uFTqOAMHmb8//mNEhkYi0TdV/18=");
 }
@@ -54,11 +58,14 @@ TEST(StoreSigning, S3SignatureVersion2WithSessionToken) {
 TEST(StoreSigning, CosQSign) {
   // KT="1735787045;1735797845"
   // SK=$(printf '%s' "$KT" | openssl dgst -sha1 -hmac simsecret1 | awk '{print $2}')
-  // HS=$(printf 'get\n/u1/2025/01/02/03/04-05.data\n\ncontent-length=&date=Thu%%2C%%2002%%20Jan%%202025%%2003%%3A04%%3A05%%20GMT&host=zorvix-cos.localhost%%3A18484&x-cos-security-token=tok%%2Ben%%2F%%3D\n' | openssl dgst -sha1 | awk '{print $2}')
-  // printf 'sha1\n%s\n%s\n' "$KT" "$HS" | openssl dgst -sha1 -hmac "$SK" | awk '{print $2}'
+  // HS=$(printf
+  // 'get\n/u1/2025/01/02/03/04-05.data\n\ncontent-length=&date=Thu%%2C%%2002%%20Jan%%202025%%2003%%3A04%%3A05%%20GMT&host=zorvix-cos.localhost%%3A18484&x-cos-security-token=tok%%2Ben%%2F%%3D\n'
+  // | openssl dgst -sha1 | awk '{print $2}') printf 'sha1\n%s\n%s\n' "$KT" "$HS" | openssl dgst
+  // -sha1 -hmac "$SK" | awk '{print $2}'
   StoreCredentials c = Credentials(CS_TYPE_COS, "zorvix-cos");
   c.endpoint = "localhost:18484";
-  auto lines = RequestHeaderLines(c, "http://zorvix-cos.localhost:18484/u1/2025/01/02/03/04-05.data", kMoment);
+  auto lines = RequestHeaderLines(
+      c, "http://zorvix-cos.localhost:18484/u1/2025/01/02/03/04-05.data", kMoment);
   EXPECT_EQ(lines[0], "x-cos-security-token:tok+en/=");  // raw in the header
   EXPECT_EQ(lines[1], "Date: Thu, 02 Jan 2025 03:04:05 GMT");
   EXPECT_EQ(lines[2],
@@ -73,17 +80,21 @@ TEST(StoreSigning, CosHttpStringEncodesTheTokenAndGrows) {
   in.path = kPath;
   in.token = "a+b/c=";
   in.host = "b.h:1";
-  EXPECT_EQ(CosHttpString(in), std::string("get\n") + kPath +
-                                   "\n\ncontent-length=&host=b.h%3A1&x-cos-security-token=a%2Bb%2Fc%3D\n");
+  EXPECT_EQ(CosHttpString(in),
+            std::string("get\n") + kPath +
+                "\n\ncontent-length=&host=b.h%3A1&x-cos-security-token=a%2Bb%2Fc%3D\n");
   // A token far longer than any fixed buffer: cut at its encoding limit, no overflow.
   in.token.assign(5000, 'x');
   std::string http = CosHttpString(in);
-  EXPECT_EQ(http.size(), std::string("get\n").size() + strlen(kPath) + 2 +
-                             std::string("content-length=&host=b.h%3A1&x-cos-security-token=").size() + 1023 + 1);
+  EXPECT_EQ(http.size(),
+            std::string("get\n").size() + strlen(kPath) + 2 +
+                std::string("content-length=&host=b.h%3A1&x-cos-security-token=").size() + 1023 +
+                1);
   in.md5 = "m";
   in.content_type = "t";
   in.content_length = 12;
-  EXPECT_NE(CosSign(in).find("q-header-list=content-length;content-md5;content-type;host;"), std::string::npos);
+  EXPECT_NE(CosSign(in).find("q-header-list=content-length;content-md5;content-type;host;"),
+            std::string::npos);
 }
 
 TEST(StoreSigning, PercentEncodeAndItsLimit) {
@@ -96,10 +107,10 @@ TEST(StoreSigning, PercentEncodeAndItsLimit) {
       {"aZ09-._~", 100, "aZ09-._~"},
       {"a b", 100, "a%20b"},
       {"\xff", 100, "%FF"},
-      {"abc", 3, "ab"},          // a copied character needs fewer than limit - 1 used
-      {"a+", 4, "a"},            // an escape needs fewer than limit - 3 used: no partial escape
+      {"abc", 3, "ab"},  // a copied character needs fewer than limit - 1 used
+      {"a+", 4, "a"},    // an escape needs fewer than limit - 3 used: no partial escape
       {"a+", 5, "a%2B"},
-      {"+a", 3, ""},             // the first character that does not fit ends the output
+      {"+a", 3, ""},  // the first character that does not fit ends the output
   };
   for (const Case& c : cases) EXPECT_EQ(PercentEncode(c.text, c.limit), c.expected) << c.text;
 }

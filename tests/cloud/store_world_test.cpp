@@ -3,6 +3,7 @@
 // cache spares requests, expired tokens are renewed, a skewed store clock is
 // reported, downloads leave no partial files, and `cloud play --record`.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-
-#include <httplib.h>
 #include <thread>
 
 #include "account/quarn_server.h"
@@ -107,7 +106,8 @@ class StoreWorld : public testing::Test {
 
   static size_t VideoFrames(RecordingSink& sink, uint32_t lens = 0) {
     size_t n = 0;
-    for (auto& f : sink.Frames()) n += IsVideoCodec(FrameCodec(f.type)) && FrameLens(f.type) == lens;
+    for (auto& f : sink.Frames())
+      n += IsVideoCodec(FrameCodec(f.type)) && FrameLens(f.type) == lens;
     return n;
   }
 
@@ -151,12 +151,14 @@ TEST_F(StoreWorld, ADayPlaysFromAChosenMomentForEachKindOfStore) {
     EXPECT_EQ(first_video->data[3], 1);
     bool sound = false;
     for (auto& f : frames) sound |= FrameCodec(f.type) == audio;
-    EXPECT_TRUE(sound);  // in the camera's codec (the sink mutes it at 4x, the player still delivers)
+    EXPECT_TRUE(
+        sound);  // in the camera's codec (the sink mutes it at 4x, the player still delivers)
     EXPECT_TRUE(sink.muted);
     int64_t first_position = -1;
     bool second_lens = false;
     for (auto& e : sink.Events()) {
-      if (e.code == CS_EVENT_POSITION && first_position < 0) first_position = static_cast<uint32_t>(e.value);
+      if (e.code == CS_EVENT_POSITION && first_position < 0)
+        first_position = static_cast<uint32_t>(e.value);
       second_lens |= e.code == CS_EVENT_SECOND_LENS;
     }
     EXPECT_EQ(first_position, day[0].start + 10);
@@ -300,7 +302,8 @@ TEST_F(StoreWorld, UnwritableFoldersAndUnsignedDownloads) {
   std::filesystem::create_directories(dir_);
   FILE* f = fopen(blocked.c_str(), "w");  // a file where a folder should be
   fclose(f);
-  EXPECT_EQ(DownloadUrl(account_->BaseUrl() + "/thumb/UOSS.jpg", blocked + "/x/thumb.jpg"), CS_ERR_TEMP_FILE);
+  EXPECT_EQ(DownloadUrl(account_->BaseUrl() + "/thumb/UOSS.jpg", blocked + "/x/thumb.jpg"),
+            CS_ERR_TEMP_FILE);
   std::string thumb = dir_ + "/new/folder/thumb.jpg";
   EXPECT_EQ(DownloadUrl(account_->BaseUrl() + "/thumb/UOSS.jpg", thumb), 0);
   EXPECT_GT(std::filesystem::file_size(thumb), 100u);
@@ -316,8 +319,8 @@ TEST_F(StoreWorld, CloudPlayRecordsAnMp4OfTheExpectedDuration) {
   localtime_r(&t, &tm);
   strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
   const std::string mp4 = dir_ + "/cloud.mp4";
-  std::string cmd = std::string(ZORVIX_CLI_PATH) + " --config-dir " + dir_ + "/cli --data-dir " + dir_ +
-                    "/cli-data --server " + account_->BaseUrl() +
+  std::string cmd = std::string(ZORVIX_CLI_PATH) + " --config-dir " + dir_ + "/cli --data-dir " +
+                    dir_ + "/cli-data --server " + account_->BaseUrl() +
                     " --user cloud@example.com --password pw cloud play 'Oss Cam' '" + when +
                     "' --seconds 4 --speed 2 --record " + mp4 + " > " + dir_ + "/cli.txt 2>&1";
   ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
@@ -362,12 +365,11 @@ TEST(StoreLimits, AnObjectPastTheLimitIsRefusedAndNothingIsLeft) {
   const Case cases[] = {
       {"ten gigabytes announced",
        [](httplib::Response& res) {
-         res.set_content_provider(
-             10ull << 30, "application/octet-stream",
-             [](size_t offset, size_t length, httplib::DataSink& sink) {
-               static const std::string block(1 << 16, 'x');
-               return sink.write(block.data(), std::min(length, block.size()));
-             });
+         res.set_content_provider(10ull << 30, "application/octet-stream",
+                                  [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    static const std::string block(1 << 16, 'x');
+                                    return sink.write(block.data(), std::min(length, block.size()));
+                                  });
        }},
       {"an endless body of unknown length",
        [](httplib::Response& res) {
@@ -400,8 +402,9 @@ TEST(StoreLimits, StaleDownloadsOfAnEarlierRunAreRemoved) {
     std::ofstream(hour + "/" + name) << "partial";
   // The first was left by a download killed a minute ago; the second is
   // still being written by someone.
-  std::filesystem::last_write_time(hour + "/00-00.data.tmp",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+  std::filesystem::last_write_time(
+      hour + "/00-00.data.tmp",
+      std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
   COssCacher cacher(d, root);
   EXPECT_EQ(cacher.CheckCached(hour + "/00-10.data"), 0);
   EXPECT_FALSE(std::filesystem::exists(hour + "/00-00.data.tmp"));

@@ -111,8 +111,8 @@ TEST(ZoomGrammar, RandomTextsStayBounded) {
       ASSERT_GE(zd.total_steps, -kZoomStagesMax) << text;
     }
     DeviceCaps caps;
-    std::string json = "{\"feature\":{\"Cap-Zoom\":\"" + text + "\",\"MultiChannels\":\"" +
-                       text + "\"}}";
+    std::string json =
+        "{\"feature\":{\"Cap-Zoom\":\"" + text + "\",\"MultiChannels\":\"" + text + "\"}}";
     ParseDeviceCaps(json.c_str(), &caps);
     ASSERT_GE(caps.lens_count, 1);
     ASSERT_LE(caps.lens_count, 2);
@@ -139,13 +139,15 @@ std::string CaseName(const ::testing::TestParamInfo<CapsCase>& info) { return in
 INSTANTIATE_TEST_SUITE_P(
     Cases, CapsParse,
     ::testing::Values(
-        CapsCase{"NotJsonKeepsDefaults", "{feature:", [](const DeviceCaps& c) {
+        CapsCase{"NotJsonKeepsDefaults", "{feature:",
+                 [](const DeviceCaps& c) {
                    EXPECT_EQ(c.lens_count, 1);
                    EXPECT_EQ(c.linked_lenses, 1);
                    EXPECT_EQ(c.zoom.lens_count, 1);
                    EXPECT_STREQ(c.type_keyword, "");
                  }},
-        CapsCase{"EmptyFeatureIsWifi", R"({"feature":{}})", [](const DeviceCaps& c) {
+        CapsCase{"EmptyFeatureIsWifi", R"({"feature":{}})",
+                 [](const DeviceCaps& c) {
                    EXPECT_EQ(c.lens_count, 1);
                    EXPECT_STREQ(c.type_keyword, "wifi");
                  }},
@@ -201,8 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(c.battery_kind, 1);
                    EXPECT_STREQ(c.type_keyword, "lpsim");
                  }},
-        CapsCase{"DTextReplacesKeyword",
-                 R"({"feature":{"4G":{},"BatteryCam":"yes","D":"custom"}})",
+        CapsCase{"DTextReplacesKeyword", R"({"feature":{"4G":{},"BatteryCam":"yes","D":"custom"}})",
                  [](const DeviceCaps& c) {
                    EXPECT_EQ(c.is_4g, 1);
                    EXPECT_EQ(c.battery_kind, 2);

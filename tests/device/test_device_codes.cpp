@@ -17,11 +17,10 @@ TEST(OwnCodes, MapFromTransportCodes) {
     int transport;
     int own;
   } kCases[] = {
-      {0, 0},           {5, 0},           {-12, -10004},   {-3, -10005},  {-4, -10006},
-      {-8, -10006},     {-5, -10007},     {-6, -10008},    {-7, -10009},  {-10, -10010},
-      {-13, -10011},    {-17, -10014},    {-22, -10016},   {-1, -10017},  {-2, -10017},
-      {-9, -10017},     {-16, -10017},    {-19, -10017},   {-20, -10017}, {-21, -10017},
-      {-23, -23},       {-30, -30},       {-10002, -10002},
+      {0, 0},        {5, 0},        {-12, -10004}, {-3, -10005},  {-4, -10006},     {-8, -10006},
+      {-5, -10007},  {-6, -10008},  {-7, -10009},  {-10, -10010}, {-13, -10011},    {-17, -10014},
+      {-22, -10016}, {-1, -10017},  {-2, -10017},  {-9, -10017},  {-16, -10017},    {-19, -10017},
+      {-20, -10017}, {-21, -10017}, {-23, -23},    {-30, -30},    {-10002, -10002},
   };
   for (const auto& c : kCases) EXPECT_EQ(OwnCodeFromP2p(c.transport), c.own) << c.transport;
 }
@@ -60,8 +59,8 @@ TEST(ConnectParams, FlagsFromTypeAndWay) {
     const char* way;
     int flags;
   } kCases[] = {
-      {"lpsim", "wifi", 0x7D}, {"lpwifi", "", 0x7E},     {"drsim", "x", 0x1E},
-      {"mysim", "sim", 0x1E},  {"mysim", "wifi", 0x08},  {"wifi", "sim", 0x08},
+      {"lpsim", "wifi", 0x7D}, {"lpwifi", "", 0x7E},    {"drsim", "x", 0x1E},
+      {"mysim", "sim", 0x1E},  {"mysim", "wifi", 0x08}, {"wifi", "sim", 0x08},
       {"LPSIM", "sim", 0x08},  {"", "", 0x08},
   };
   for (const auto& c : kCases) {
@@ -73,7 +72,8 @@ TEST(ConnectParams, TimeTokenForLowPowerTypes) {
   // HMAC-MD5("1700000000", key "uuid-1") in Base64, computed independently with
   // `printf 1700000000 | openssl dgst -md5 -hmac uuid-1 -binary | base64`.
   EXPECT_EQ(MakeTimeToken(1700000000, "uuid-1"), "1700000000 " + std::string(kExpectedMac));
-  EXPECT_EQ(AuthPasswordFor("lpwifi", "uuid-1", "pw", 1700000000), MakeTimeToken(1700000000, "uuid-1"));
+  EXPECT_EQ(AuthPasswordFor("lpwifi", "uuid-1", "pw", 1700000000),
+            MakeTimeToken(1700000000, "uuid-1"));
   EXPECT_EQ(AuthPasswordFor("wifi", "uuid-1", "pw", 1700000000), "pw");
 }
 

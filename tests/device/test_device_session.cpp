@@ -136,8 +136,8 @@ Connected Connect(const SimCameraConfig& config, uint8_t flags = 0x08, std::stri
   Connected c;
   c.camera = StartCamera(config);
   if (password.empty()) password = config.password;
-  c.result = ZorvixConnect(nullptr, config.p2p_id.c_str(), password.c_str(), &c.session, flags,
-                           &c.report);
+  c.result =
+      ZorvixConnect(nullptr, config.p2p_id.c_str(), password.c_str(), &c.session, flags, &c.report);
   return c;
 }
 
@@ -207,7 +207,8 @@ TEST(DeviceSession, IdSuffixAfterCommaIsLoggedButNotUsed) {
   std::string id = config.p2p_id + ",extra";
   std::unique_ptr<P2pSession> session;
   ASSERT_EQ(ZorvixConnect(nullptr, id.c_str(), config.password.c_str(), &session, 0x08), 0);
-  EXPECT_NE(Loopback::ReadLog().find("connect to " + id + "..., fConnFlags:0x8"), std::string::npos);
+  EXPECT_NE(Loopback::ReadLog().find("connect to " + id + "..., fConnFlags:0x8"),
+            std::string::npos);
   CloseP2pSession(&session);
 }
 
@@ -277,9 +278,9 @@ TEST(DeviceSession, LateAnswerIsSkipped) {
   late.delay_only_code = CMD_GET_CAPABILITIES;
   c.camera->SetFaults(late);
   char answer[kCapsAnswerMax];
-  EXPECT_EQ(P2pCommand(c.session->session_id, CMD_GET_CAPABILITIES, "{}", 2, answer, sizeof answer,
-                       100),
-            DEV_ERR_TIMEOUT);
+  EXPECT_EQ(
+      P2pCommand(c.session->session_id, CMD_GET_CAPABILITIES, "{}", 2, answer, sizeof answer, 100),
+      DEV_ERR_TIMEOUT);
   // The capability answer arrives while the main lens is awaited.
   int lens = -1;
   EXPECT_EQ(GetMainLensCmd(c.session.get(), &lens), 0);
@@ -409,11 +410,11 @@ TEST(DeviceSession, SdRecordListPackets) {
     int64_t announced;  // -1 = the true count
     int expected;
   } kCases[] = {
-      {0, -1, 0},             // total 0 with the last flag
-      {24, -1, 24},           // one packet
-      {600, -1, 600},         // several packets
-      {600, 5, 5},            // more records than announced: kept to the total
-      {10, 0xFFFFFFFF, 10},   // a hostile total allocates nothing extra
+      {0, -1, 0},            // total 0 with the last flag
+      {24, -1, 24},          // one packet
+      {600, -1, 600},        // several packets
+      {600, 5, 5},           // more records than announced: kept to the total
+      {10, 0xFFFFFFFF, 10},  // a hostile total allocates nothing extra
   };
   SimCameraConfig config = CameraConfig();
   Connected c = Connect(config);

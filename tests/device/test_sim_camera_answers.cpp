@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_order.h"
 #include "device/connect_params.h"
 #include "device/device_caps.h"
 #include "device/device_commands.h"
-#include "base/byte_order.h"
 #include "sim/camera/camera_answers.h"
 
 namespace {
@@ -65,8 +65,8 @@ TEST(SimCameraAnswers, PacketsCarryAtMost255Records) {
     int64_t announced;
     size_t packets;
     uint32_t total;
-  } kCases[] = {{0, -1, 1, 0}, {1, -1, 1, 1}, {255, -1, 1, 255}, {256, -1, 2, 256},
-                {600, -1, 3, 600}, {600, 5, 3, 5}};
+  } kCases[] = {{0, -1, 1, 0},     {1, -1, 1, 1},     {255, -1, 1, 255},
+                {256, -1, 2, 256}, {600, -1, 3, 600}, {600, 5, 3, 5}};
   for (const auto& c : kCases) {
     std::vector<SdRecord> records(c.records);
     auto packets = BuildSdListPackets(records, c.announced);

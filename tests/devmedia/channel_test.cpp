@@ -7,11 +7,11 @@
 #include <mutex>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "device/command_protocol.h"
 #include "device/media_channel.h"
 #include "device/p2p_session.h"
 #include "device/result_codes.h"
-#include "base/byte_order.h"
 #include "tests/devmedia/devmedia_world.h"
 #include "transport/flow_policy.h"
 #include "transport/p2p_api.h"
@@ -56,8 +56,8 @@ struct Quiet {
     if (options.config.p2p_id.empty()) options.config = MediaCameraConfig(2);
     options.auto_stream = false;
     camera = StartTestCamera(options);
-    EXPECT_EQ(ZorvixConnect(nullptr, options.config.p2p_id.c_str(),
-                            options.config.password.c_str(), &session, 0x08),
+    EXPECT_EQ(ZorvixConnect(nullptr, options.config.p2p_id.c_str(), options.config.password.c_str(),
+                            &session, 0x08),
               0);
     EXPECT_GE(camera->WaitForSession(), 0);
   }
@@ -124,8 +124,10 @@ TEST(MediaChannel, SlotOperationsRefuseBadArguments) {
             DEV_ERR_NO_SESSION);
   EXPECT_EQ(SendTalkFrame(nullptr, nullptr, 0), DEV_ERR_NO_SESSION);
   Quiet q;
-  EXPECT_EQ(StartLiveVideo(q.session.get(), 2, Received::Callback, &got), DEV_ERR_INVALID_PARAMETER);
-  EXPECT_EQ(StartLiveVideo(q.session.get(), -1, Received::Callback, &got), DEV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(StartLiveVideo(q.session.get(), 2, Received::Callback, &got),
+            DEV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(StartLiveVideo(q.session.get(), -1, Received::Callback, &got),
+            DEV_ERR_INVALID_PARAMETER);
   EXPECT_EQ(StopLiveVideo(q.session.get(), 2), DEV_ERR_INVALID_PARAMETER);
   StopPlayback(q.session.get());  // nothing runs: no command
   EXPECT_EQ(q.camera->CountCommands(CMD_SD_PLAYBACK), 0);
@@ -184,11 +186,13 @@ TEST(MediaChannel, AStopDuringAPayloadEndsTheThreadWithoutThePartialFrame) {
   h.length = 100000;
   std::vector<uint8_t> partial(sizeof h + 1000);
   WriteFrameHeader(h, partial.data());
-  ASSERT_GE(q.camera->WriteRaw(CH_LIVE_VIDEO_0, partial.data(), static_cast<int>(partial.size())), 0);
+  ASSERT_GE(q.camera->WriteRaw(CH_LIVE_VIDEO_0, partial.data(), static_cast<int>(partial.size())),
+            0);
   std::this_thread::sleep_for(100ms);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(StopLiveVideo(s, 0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // woken, not left to its 500 ms read
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            1500ms);  // woken, not left to its 500 ms read
   EXPECT_EQ(got.frames(), 0u);
   EXPECT_TRUE(got.Errors().empty());
   std::string log = DevmediaWorld::ReadLog();
@@ -248,7 +252,8 @@ TEST(MediaChannel, TalkbackDropsWhatWouldQueueUp) {
   WriteFrameHeader(h, header);
   uint64_t written_bytes = 0;
   while (written_bytes < p2p::kChannelWindowBytes + kTalkMaxQueued / 2) {
-    ASSERT_GE(P2pWrite(s->session_id, CH_TALK, reinterpret_cast<const char*>(header), sizeof header), 0);
+    ASSERT_GE(
+        P2pWrite(s->session_id, CH_TALK, reinterpret_cast<const char*>(header), sizeof header), 0);
     ASSERT_GE(P2pWrite(s->session_id, CH_TALK, reinterpret_cast<const char*>(frame.data()),
                        static_cast<int>(frame.size())),
               0);

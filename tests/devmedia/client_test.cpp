@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/byte_order.h"
 #include "device/command_protocol.h"
 #include "device/device_commands.h"
 #include "device/p2p_client.h"
 #include "device/result_codes.h"
-#include "base/byte_order.h"
 #include "tests/devmedia/devmedia_world.h"
 #include "tests/support/recording_sink.h"
 
@@ -35,7 +35,8 @@ struct Live {
   std::vector<RecordingSink::Frame> VideoOf(int index) {
     std::vector<RecordingSink::Frame> out;
     for (auto& f : sink.Frames()) {
-      if (FrameCodec(f.type) == CODEC_H264 && f.data.size() > 1 && f.data[1] == index) out.push_back(f);
+      if (FrameCodec(f.type) == CODEC_H264 && f.data.size() > 1 && f.data[1] == index)
+        out.push_back(f);
     }
     return out;
   }
@@ -122,7 +123,8 @@ TEST(Client, TwoLensesPipAndSwap) {
   // Frames after the swap: stream 1 in the main window, stream 0 in the small one.
   std::this_thread::sleep_for(100ms);
   size_t seen0 = l.VideoOf(0).size(), seen1 = l.VideoOf(1).size();
-  ASSERT_TRUE(Eventually([&] { return l.VideoOf(0).size() > seen0 + 3 && l.VideoOf(1).size() > seen1 + 3; }));
+  ASSERT_TRUE(Eventually(
+      [&] { return l.VideoOf(0).size() > seen0 + 3 && l.VideoOf(1).size() > seen1 + 3; }));
   auto after0 = l.VideoOf(0), after1 = l.VideoOf(1);
   for (size_t i = seen0; i < after0.size(); ++i) EXPECT_EQ(FrameLens(after0[i].type), 1u);
   for (size_t i = seen1; i < after1.size(); ++i) EXPECT_EQ(FrameLens(after1[i].type), 0u);
@@ -157,9 +159,9 @@ TEST(Client, TheSinkStaysWhileAStreamRemains) {
   EXPECT_EQ(l.client.GetStreamFlags(), STREAM_LIVE);
   EXPECT_EQ(l.client.StopLiveStream(0), 0);
   EXPECT_EQ(l.sink.released, 1);
-  EXPECT_EQ(l.sink.stopped, (std::vector<uint32_t>{MakeFrameType(CODEC_H264, 1),
-                                                   MakeFrameType(CODEC_G711A, 0),
-                                                   MakeFrameType(CODEC_H264, 0)}));
+  EXPECT_EQ(l.sink.stopped,
+            (std::vector<uint32_t>{MakeFrameType(CODEC_H264, 1), MakeFrameType(CODEC_G711A, 0),
+                                   MakeFrameType(CODEC_H264, 0)}));
   EXPECT_EQ(l.client.GetStreamFlags(), 0u);
   l.client.StopSoundStream();  // nothing left: nothing happens
   EXPECT_EQ(l.sink.released, 1);
@@ -229,7 +231,8 @@ TEST(Client, ADroppedSessionReachesTheSinkAsConnectionBroken) {
   ASSERT_EQ(l.client.StartSingleLens(&l.sink), 0);
   ASSERT_TRUE(Eventually([&] { return !l.VideoOf(0).empty(); }));
   l.camera->DropSession();
-  ASSERT_TRUE(Eventually([&] { return l.HasEvent(DEV_ERR_SESSION_CLOSED, reinterpret_cast<intptr_t>(&l.client)); }));
+  ASSERT_TRUE(Eventually(
+      [&] { return l.HasEvent(DEV_ERR_SESSION_CLOSED, reinterpret_cast<intptr_t>(&l.client)); }));
   EXPECT_NE(l.client.GetStreamFlags(), 0u);  // the tile decides; the streams still count
   l.client.CloseSession();
   EXPECT_FALSE(l.client.IsConnected());
@@ -242,8 +245,9 @@ TEST(Client, ALostKeepAliveReachesTheSinkAsSessionTimeout) {
   ASSERT_TRUE(Eventually([&] { return !l.VideoOf(0).empty(); }));
   l.camera->StopStreams();
   l.camera->SetSilent(true);
-  ASSERT_TRUE(Eventually([&] { return l.HasEvent(DEV_ERR_SESSION_TIMEOUT, reinterpret_cast<intptr_t>(&l.client)); },
-                         6000ms));
+  ASSERT_TRUE(Eventually(
+      [&] { return l.HasEvent(DEV_ERR_SESSION_TIMEOUT, reinterpret_cast<intptr_t>(&l.client)); },
+      6000ms));
   EXPECT_FALSE(l.client.IsAlive());
 }
 

@@ -1,6 +1,8 @@
 // DeviceNode: connect flags and passwords from the record, the retry with a
 // refreshed record after an authentication failure, LAN-only mode, and the
 // background connect.
+#include "device/device_node.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 #include "account/quarn_server.h"
 #include "app/config.h"
 #include "device/command_protocol.h"
-#include "device/device_node.h"
 #include "device/result_codes.h"
 #include "sim/account/account_service.h"
 #include "sim/scenario/scenario.h"
@@ -72,7 +73,8 @@ class AuthRetry : public ::testing::Test {
     camera_ = StartTestCamera(options);
     config_ = options.config;
     std::string scenario = R"({"accounts": [{"user": "node@example.com", "password": "pw",
-        "devices": [{"id": 77, "uuid": ")" + config_.uuid + R"(", "p2p_id": ")" + config_.p2p_id +
+        "devices": [{"id": 77, "uuid": ")" +
+                           config_.uuid + R"(", "p2p_id": ")" + config_.p2p_id +
                            R"(", "password": ")" + service_password + R"(", "device_type": ")" +
                            type + R"(", "is_online": 1}]}]})";
     std::string error;
@@ -173,9 +175,10 @@ TEST(DeviceNode, BackgroundConnectAndDisconnect) {
   EXPECT_EQ(done.result, 0);
   EXPECT_NE(done.thread, std::this_thread::get_id());
   EXPECT_TRUE(node.client()->IsConnected());
-  EXPECT_NE(DevmediaWorld::ReadLog().find("WaitUntilP2pConnectingFinished() of [" + options.config.uuid + "," +
-                                          options.config.p2p_id + "] takes time(ms): "),
-            std::string::npos);
+  EXPECT_NE(
+      DevmediaWorld::ReadLog().find("WaitUntilP2pConnectingFinished() of [" + options.config.uuid +
+                                    "," + options.config.p2p_id + "] takes time(ms): "),
+      std::string::npos);
   node.Disconnect();
   EXPECT_FALSE(node.client()->IsConnected());
   node.Disconnect();

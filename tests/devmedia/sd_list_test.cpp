@@ -64,7 +64,7 @@ TEST_F(SdList, KeptEntriesBecomeSortedRecords) {
       Entry(At(2024, 5, 6, 12, 0, 0), 30, 2),
       Entry(At(2009, 1, 1, 0, 0, 0), 30, 1),  // dropped between kept ones
       Entry(At(2024, 5, 6, 8, 0, 0), 60, 1),
-      Entry(At(2024, 5, 6, 9, 0, 0), 1, 3),   // dropped
+      Entry(At(2024, 5, 6, 9, 0, 0), 1, 3),  // dropped
       Entry(At(2024, 5, 6, 10, 30, 0), 90, 4),
   };
   auto out = AcceptSdRecords(answer, 86400);

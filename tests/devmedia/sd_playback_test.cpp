@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/byte_order.h"
 #include "device/command_protocol.h"
 #include "device/p2p_client.h"
 #include "device/result_codes.h"
 #include "device/sd_record_list.h"
-#include "base/byte_order.h"
 #include "tests/devmedia/devmedia_world.h"
 #include "tests/support/recording_sink.h"
 
@@ -57,7 +57,8 @@ struct Sd {
   std::vector<uint32_t> PlaybackOperations() {
     std::vector<uint32_t> out;
     for (auto& c : camera->Commands()) {
-      if (c.code == CMD_SD_PLAYBACK && c.body.size() >= 8) out.push_back(ReadLe32(c.body.data() + 4));
+      if (c.code == CMD_SD_PLAYBACK && c.body.size() >= 8)
+        out.push_back(ReadLe32(c.body.data() + 4));
     }
     return out;
   }
@@ -112,7 +113,7 @@ TEST(SdPlayback, MarkersAndFramesBecomePositionEvents) {
   Sd sd(options);
   ASSERT_EQ(sd.client.StartSdPlayback(&sd.sink), 0);
   EXPECT_EQ(sd.client.GetStreamFlags(), STREAM_PLAYBACK | STREAM_AUDIBLE);
-  sd.client.GetMainLens();  // answered: everything before it was handled
+  sd.client.GetMainLens();                       // answered: everything before it was handled
   EXPECT_TRUE(sd.PlaybackOperations().empty());  // the receivers alone send nothing
 
   const int64_t t = SecondsFromDeviceTime(At(2024, 5, 6, 8, 0, 0));
@@ -164,7 +165,7 @@ TEST(SdPlayback, MarkersAndFramesBecomePositionEvents) {
   EXPECT_EQ(extra.released, 1);
 
   sd.client.StopSdPlayback();
-  sd.client.GetMainLens();  // the stop is not answered: this one is, after it
+  sd.client.GetMainLens();                        // the stop is not answered: this one is, after it
   EXPECT_EQ(sd.PlaybackOperations().back(), 1u);  // the stop form
   EXPECT_EQ(sd.sink.released, 1);
   EXPECT_EQ(sd.client.GetStreamFlags(), 0u);

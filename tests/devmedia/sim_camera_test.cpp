@@ -1,5 +1,7 @@
 // The session client against the simulated cameras (real clips, sound,
 // SD recordings and faults): what the viewer needs from a camera, end to end.
+#include "sim/camera/sim_camera.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -11,10 +13,9 @@
 #include "device/device_commands.h"
 #include "device/p2p_client.h"
 #include "device/result_codes.h"
-#include "sim/camera/sim_camera.h"
 #include "tests/devmedia/devmedia_world.h"
-#include "tests/support/small_camera_media.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/small_camera_media.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ TEST(SimCameraMedia, GivenSoundIsPlayedAndEachFrameReported) {
   // The three given frames, looped, in order.
   ASSERT_FALSE(payloads.empty());
   size_t phase = 0;
-  while (phase < 3 && payloads[0] != AlawCompress(static_cast<int16_t>(1000 * (phase + 1)))) ++phase;
+  while (phase < 3 && payloads[0] != AlawCompress(static_cast<int16_t>(1000 * (phase + 1))))
+    ++phase;
   ASSERT_LT(phase, 3u);
   for (size_t i = 0; i < payloads.size(); ++i) {
     EXPECT_EQ(payloads[i], AlawCompress(static_cast<int16_t>(1000 * ((i + phase) % 3 + 1)))) << i;
@@ -154,7 +156,8 @@ TEST(SimCameraMedia, SdListPlaybackAndRates) {
   ASSERT_EQ(s.client.StartSdPlayback(&s.sink), 0);
   const int64_t t = list[3].start + 10;
   ASSERT_GE(s.client.PlaySdAt(t), 0);
-  ASSERT_TRUE(Eventually([&] { return s.EventValues(AV_EVENT_PLAY_POSITION).size() >= 2; }, 6000ms));
+  ASSERT_TRUE(
+      Eventually([&] { return s.EventValues(AV_EVENT_PLAY_POSITION).size() >= 2; }, 6000ms));
   auto segments = s.EventValues(AV_EVENT_SEGMENT_START);
   ASSERT_FALSE(segments.empty());
   EXPECT_EQ(segments[0], t);
@@ -179,7 +182,8 @@ TEST(SimCameraMedia, TalkbackArrives) {
   Sim s(SimConfig(1));
   ASSERT_GE(s.client.StartTalk(), 0);
   std::vector<uint8_t> alaw(160, 0xD5);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(s.client.SendTalkAudio(CODEC_G711A, alaw.data(), 160), 160);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(s.client.SendTalkAudio(CODEC_G711A, alaw.data(), 160), 160);
   ASSERT_TRUE(Eventually([&] { return s.camera->talkback().Summary().frames == 10; }));
   EXPECT_EQ(s.camera->talkback().Summary().samples, 1600u);
   ASSERT_GE(s.client.StopTalk(), 0);

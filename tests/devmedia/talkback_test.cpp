@@ -1,6 +1,8 @@
 // Talkback to a simulated camera: a known sound fed in 20 ms pieces through
 // the session's target arrives at the camera as A-law that decodes to the
 // same sound, and the session's own sound is off while talking.
+#include "device/talkback.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <thread>
 
 #include "device/p2p_client.h"
-#include "device/talkback.h"
 #include "sim/camera/sim_camera.h"
 #include "tests/devmedia/devmedia_world.h"
 #include "tests/support/recording_sink.h"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "device/command_protocol.h"
 #include "device/p2p_session.h"
-#include "base/byte_order.h"
 #include "sim/camera/camera_answers.h"
 #include "transport/p2p_api.h"
 
@@ -120,7 +120,8 @@ void TestCamera::Handle(int sid, uint32_t code, const std::vector<uint8_t>& body
   if (b.size() < 64) b.resize(64, 0);
   switch (code) {
     case CMD_AUTHENTICATE: {
-      bool ok = PasswordAccepted(options_.config, b.data() + 8, static_cast<uint64_t>(time(nullptr)));
+      bool ok =
+          PasswordAccepted(options_.config, b.data() + 8, static_cast<uint64_t>(time(nullptr)));
       uint8_t answer[8] = {};
       WriteLe32(answer, ok ? 0 : 1);
       Answer(sid, code | 1, answer, sizeof answer);
@@ -150,13 +151,18 @@ void TestCamera::Handle(int sid, uint32_t code, const std::vector<uint8_t>& body
   uint32_t index = ReadLe32(b.data() + 4);
   switch (code) {
     case CMD_START_LIVE:
-      if (index < 2) StartStream(CH_LIVE_VIDEO_0 + static_cast<int>(index), static_cast<int>(index));
+      if (index < 2)
+        StartStream(CH_LIVE_VIDEO_0 + static_cast<int>(index), static_cast<int>(index));
       break;
     case CMD_STOP_LIVE:
       if (index < 2) StopStream(CH_LIVE_VIDEO_0 + static_cast<int>(index));
       break;
-    case CMD_START_AUDIO: StartStream(CH_LIVE_AUDIO, 0); break;
-    case CMD_STOP_AUDIO: StopStream(CH_LIVE_AUDIO); break;
+    case CMD_START_AUDIO:
+      StartStream(CH_LIVE_AUDIO, 0);
+      break;
+    case CMD_STOP_AUDIO:
+      StopStream(CH_LIVE_AUDIO);
+      break;
     case CMD_SD_PLAYBACK: {
       uint32_t operation = ReadLe32(b.data() + 4);
       if (operation == 16) StartPlayback(SecondsFromDeviceTime(GetDeviceTime(b.data() + 12)));
@@ -319,7 +325,8 @@ std::vector<ReceivedCommand> TestCamera::Commands() {
   return commands_;
 }
 
-int TestCamera::WriteFrame(uint8_t channel, FrameHeader header, const std::vector<uint8_t>& payload) {
+int TestCamera::WriteFrame(uint8_t channel, FrameHeader header,
+                           const std::vector<uint8_t>& payload) {
   header.length = static_cast<uint32_t>(payload.size());
   std::vector<uint8_t> frame(kFrameHeaderSize + payload.size());
   WriteFrameHeader(header, frame.data());

@@ -33,9 +33,9 @@ struct TestCameraOptions {
   int frame_interval_ms = 10;        // pacing at rate 0
   int leading_delta_frames = 0;      // video frames before the first key frame
   uint32_t video_frame_bytes = 1000;
-  uint32_t playback_step_ms = 250;   // stream time per lens-0 playback frame
-  int marker_every = 0;              // 0: one marker at the start only
-  bool read_talk = true;             // false: channel 5 is left unread
+  uint32_t playback_step_ms = 250;  // stream time per lens-0 playback frame
+  int marker_every = 0;             // 0: one marker at the start only
+  bool read_talk = true;            // false: channel 5 is left unread
 };
 
 struct ReceivedCommand {
@@ -63,8 +63,8 @@ class TestCamera {
   // Writes raw bytes on `channel`.
   int WriteRaw(uint8_t channel, const void* data, int size);
 
-  void StopStreams();       // every streaming thread ends
-  void DropSession();       // closes the session as a camera that goes away
+  void StopStreams();  // every streaming thread ends
+  void DropSession();  // closes the session as a camera that goes away
   void SetSilent(bool silent);
 
   // Talkback bytes read from channel 5 so far (headers included).

@@ -1,9 +1,10 @@
 // The result codes as the tile shows them.
+#include "device/tile_status.h"
+
 #include <gtest/gtest.h>
 
 #include "device/p2p_client.h"
 #include "device/result_codes.h"
-#include "device/tile_status.h"
 #include "res/strings.h"
 
 namespace {
@@ -16,7 +17,8 @@ TEST(TileStatusTable, EveryRow) {
     int text_id;
     const char* text;
   } cases[] = {
-      {-10014, TILE_STATUS_MAX_CONNECTIONS, IDS_MAX_CONNECTIONS, "Device reaches the max connections!"},
+      {-10014, TILE_STATUS_MAX_CONNECTIONS, IDS_MAX_CONNECTIONS,
+       "Device reaches the max connections!"},
       {-10011, TILE_STATUS_SESSION_TIMEOUT, IDS_SESSION_TIMEOUT,
        "Session timeouted. Double click to connect again."},
       {-10008, TILE_STATUS_OFFLINE, IDS_DEVICE_OFFLINE, "Device is offline"},

@@ -51,7 +51,7 @@ TEST_F(DispatchTest, LiveVideoWaitsForKeyFrameAndTagsTheLens) {
   Send(Video(WIRE_CODEC_H265, 0, false, 100));  // before the first key frame: dropped
   Send(Video(WIRE_CODEC_H265, 0, true, 140));
   Send(Video(WIRE_CODEC_H265, 0, false, 180));
-  Send(Video(99, 0, true, 200));                // unknown codec: dropped
+  Send(Video(99, 0, true, 200));  // unknown codec: dropped
   ASSERT_EQ(sink_.frames.size(), 2u);
   EXPECT_EQ(sink_.frames[0].type, MakeFrameType(CODEC_H265, 1));
   EXPECT_EQ(sink_.frames[0].key, 1);
@@ -85,10 +85,12 @@ TEST_F(DispatchTest, PlaybackClockReportsSegmentsAndWholeSeconds) {
   Send(Video(WIRE_CODEC_H264, 0, true, 10000));
   for (uint32_t ts = 10040; ts <= 12000; ts += 40) Send(Video(WIRE_CODEC_H264, 0, false, ts));
   Send(Video(WIRE_CODEC_H264, 1, true, 12010));  // second lens of a dual-lens recording
-  Send(Control(1, 9999));                         // other kinds are ignored
-  std::vector<RecordingSink::Event> want = {
-      {AV_EVENT_SEGMENT_START, 5000}, {AV_EVENT_FIRST_FRAME, 77}, {AV_EVENT_PLAY_POSITION, 5001},
-      {AV_EVENT_PLAY_POSITION, 5002}, {AV_EVENT_FIRST_FRAME_LENS1, 77}};
+  Send(Control(1, 9999));                        // other kinds are ignored
+  std::vector<RecordingSink::Event> want = {{AV_EVENT_SEGMENT_START, 5000},
+                                            {AV_EVENT_FIRST_FRAME, 77},
+                                            {AV_EVENT_PLAY_POSITION, 5001},
+                                            {AV_EVENT_PLAY_POSITION, 5002},
+                                            {AV_EVENT_FIRST_FRAME_LENS1, 77}};
   ASSERT_EQ(sink_.events.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(sink_.events[i].code, want[i].code) << i;

@@ -1,10 +1,11 @@
 // CAvRecorder with the real MP4 writer and real files; the file names.
+#include "media/sink/av_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "media/sink/av_recorder.h"
 #include "media/record/media_file_name.h"
 #include "tests/mediafiles/media_test_util.h"
 

@@ -1,5 +1,4 @@
 #include "tests/mediafiles/media_test_util.h"
-#include "codecs/video/av_handles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "codecs/video/av_handles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
@@ -15,7 +16,6 @@ extern "C" {
 }
 
 namespace {
-
 
 void Drain(AVCodecContext* ctx, AVPacket* pkt, std::vector<EncodedFrame>* out) {
   while (avcodec_receive_packet(ctx, pkt) == 0) {
@@ -260,4 +260,3 @@ void RemoveTree(const std::string& dir) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
-

@@ -1,5 +1,7 @@
 // The MP4 writer against real streams: files are read back with ffprobe,
 // decoded with ffmpeg, and their sample tables checked box by box.
+#include "media/mp4/mp4_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "media/av_types.h"
-#include "media/mp4/mp4_writer.h"
 #include "tests/mediafiles/media_test_util.h"
 
 namespace {
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Codecs, Mp4VideoTrackTest,
                                            VideoCase{CODEC_JPEG, "mjpeg", "mjpeg", "jpeg"}));
 
 TEST_F(Mp4WriterTest, FullHdIsAnnouncedWithItsDisplayedHeight) {
-  for (auto [codec, encoder] : {std::pair{CODEC_H264, "libx264"}, std::pair{CODEC_H265, "libx265"}}) {
+  for (auto [codec, encoder] :
+       {std::pair{CODEC_H264, "libx264"}, std::pair{CODEC_H265, "libx265"}}) {
     std::vector<EncodedFrame> frames = EncodeVideo(encoder, 1920, 1080, 2, 25);
     ASSERT_FALSE(frames.empty());
     std::string path = Path(std::string("hd-") + encoder + ".mp4");
@@ -293,8 +295,7 @@ TEST_F(Mp4WriterTest, SampleTimesFollowTheTimestamps) {
   EXPECT_EQ(pts, (std::vector<long>{0, 40, 80, 120, 200, 240, 300, 340}));
   std::vector<uint8_t> file = ReadFileBytes(path);
   // Each sample lasts until the next one; the last takes the one before.
-  EXPECT_EQ(Table(file, 0, "stts"),
-            (std::vector<uint32_t>{5, 3, 40, 1, 80, 1, 40, 1, 60, 2, 40}));
+  EXPECT_EQ(Table(file, 0, "stts"), (std::vector<uint32_t>{5, 3, 40, 1, 80, 1, 40, 1, 60, 2, 40}));
   std::vector<long> talk = PacketTimesMs(path, 1);
   ASSERT_EQ(talk.size(), 10u);
   EXPECT_EQ(talk[0], 100);
@@ -305,7 +306,8 @@ TEST_F(Mp4WriterTest, SampleTimesFollowTheTimestamps) {
 TEST_F(Mp4WriterTest, SoundOnlyStreamGivesAFileWithoutSamples) {
   std::string path = Path("sound-only.mp4");
   Mp4Handle h = Open(path);
-  for (uint32_t i = 0; i < 50; i++) ASSERT_EQ(WriteSound(h, CODEC_G711A, kBase + 20 * i, 160), MP4_OK);
+  for (uint32_t i = 0; i < 50; i++)
+    ASSERT_EQ(WriteSound(h, CODEC_G711A, kBase + 20 * i, 160), MP4_OK);
   ASSERT_EQ(kMp4Writer.close(h), MP4_OK);
   std::vector<uint8_t> file = ReadFileBytes(path);
   EXPECT_TRUE(FindBoxes(file, "mdat").empty());
@@ -322,10 +324,14 @@ TEST_F(Mp4WriterTest, RefusedCodecsAndTheNinthTrack) {
     uint32_t type;
     int result;
   } cases[] = {
-      {CODEC_AUDIO_52, MP4_ERR_CODEC},    {CODEC_VOICE_MODE4, MP4_ERR_CODEC},
-      {CODEC_VOICE_MODE7, MP4_ERR_CODEC}, {60, MP4_ERR_FAIL},
-      {0, MP4_ERR_FAIL},                  {14, MP4_ERR_FAIL},
-      {CODEC_G711A, MP4_OK},              {MakeFrameType(CODEC_G711A, 1), MP4_OK},
+      {CODEC_AUDIO_52, MP4_ERR_CODEC},
+      {CODEC_VOICE_MODE4, MP4_ERR_CODEC},
+      {CODEC_VOICE_MODE7, MP4_ERR_CODEC},
+      {60, MP4_ERR_FAIL},
+      {0, MP4_ERR_FAIL},
+      {14, MP4_ERR_FAIL},
+      {CODEC_G711A, MP4_OK},
+      {MakeFrameType(CODEC_G711A, 1), MP4_OK},
   };
   for (auto& c : cases) EXPECT_EQ(WriteSound(h, c.type, kBase, 10), c.result) << c.type;
   // Two tracks exist; six more video codecs fill the eight places.
@@ -369,8 +375,9 @@ TEST_F(Mp4WriterTest, RandomFramesNeverBreakTheWriter) {
   // lengths, start codes with random NAL headers, times going back and forth.
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-  const uint32_t codecs[] = {CODEC_H264, CODEC_H265, CODEC_JPEG, CODEC_G711A, CODEC_AAC,
-                             MakeFrameType(CODEC_H264, 1), 52, 7, 0x30001};
+  const uint32_t codecs[] = {CODEC_H264,  CODEC_H265, CODEC_JPEG,
+                             CODEC_G711A, CODEC_AAC,  MakeFrameType(CODEC_H264, 1),
+                             52,          7,          0x30001};
   std::string path = Path("random.mp4");
   Mp4Handle h = Open(path);
   // Real key frames first, so that the tracks start and take what follows.
@@ -389,8 +396,7 @@ TEST_F(Mp4WriterTest, RandomFramesNeverBreakTheWriter) {
     }
     uint32_t type = codecs[next() % (sizeof codecs / sizeof codecs[0])];
     uint32_t ts = 1000 + uint32_t(i * 20) + (next() % 200) - 100;
-    kMp4Writer.write_frame(type, ts, frame.data(), uint32_t(frame.size()), int(next() % 4 == 0),
-                           h);
+    kMp4Writer.write_frame(type, ts, frame.data(), uint32_t(frame.size()), int(next() % 4 == 0), h);
   }
   EXPECT_EQ(kMp4Writer.close(h), MP4_OK);
   std::vector<uint8_t> file = ReadFileBytes(path);

@@ -1,8 +1,9 @@
 // Start codes, SPS readers and the JPEG size reader, on real encoder output
 // and on broken input.
+#include "media/mp4/param_sets.h"
+
 #include <gtest/gtest.h>
 
-#include "media/mp4/param_sets.h"
 #include "tests/mediafiles/media_test_util.h"
 
 namespace {
@@ -26,7 +27,8 @@ struct SizeCase {
 };
 
 TEST(ParamSetsTest, H264AndH265SpsGiveTheCroppedSize) {
-  for (SizeCase c : {SizeCase{1920, 1080, 1088}, SizeCase{320, 180, 192}, SizeCase{640, 480, 480}}) {
+  for (SizeCase c :
+       {SizeCase{1920, 1080, 1088}, SizeCase{320, 180, 192}, SizeCase{640, 480, 480}}) {
     std::vector<EncodedFrame> f264 = EncodeVideo("libx264", c.w, c.h, 1, 25);
     ASSERT_FALSE(f264.empty());
     std::vector<uint8_t> sps = FindNal(f264[0].data, false, 7);

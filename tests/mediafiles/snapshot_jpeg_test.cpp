@@ -1,13 +1,13 @@
 // Snapshots through libjpeg-turbo: size, fidelity against the picture,
 // strided and packed input, encoder errors.
-#include <gtest/gtest.h>
+#include "media/record/snapshot_jpeg.h"
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 
 #include <cmath>
 #include <csetjmp>
 
-#include "media/record/snapshot_jpeg.h"
 #include "tests/mediafiles/media_test_util.h"
 
 namespace {
@@ -28,8 +28,8 @@ TestPicture MakePicture(int w, int h, int luma_stride, int chroma_stride) {
   uint8_t* v = u + chroma;
   for (int r = 0; r < h; r++)
     for (int c = 0; c < w; c++)
-      y[size_t(r) * luma_stride + c] =
-          uint8_t(128 + 60 * std::sin(c / 37.0) * std::cos(r / 23.0) + 30 * std::sin((r + c) / 91.0));
+      y[size_t(r) * luma_stride + c] = uint8_t(128 + 60 * std::sin(c / 37.0) * std::cos(r / 23.0) +
+                                               30 * std::sin((r + c) / 91.0));
   for (int r = 0; r < h / 2; r++)
     for (int c = 0; c < w / 2; c++) {
       u[size_t(r) * chroma_stride + c] = uint8_t(128 + 40 * std::sin(c / 29.0));
@@ -53,7 +53,9 @@ bool DecodeRaw(const std::vector<uint8_t>& jpeg, DecodedJpeg* out) {
   jpeg_decompress_struct d;
   DecodeError err;
   d.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<DecodeError*>(c->err)->back, 1); };
+  err.mgr.error_exit = [](j_common_ptr c) {
+    longjmp(reinterpret_cast<DecodeError*>(c->err)->back, 1);
+  };
   if (setjmp(err.back)) {
     jpeg_destroy_decompress(&d);
     return false;
@@ -134,8 +136,11 @@ TEST_F(SnapshotTest, FullHdPictureGivesA1072RowJpegMatchingThePicture) {
 TEST_F(SnapshotTest, StridedAndPackedPicturesGiveTheSameJpeg) {
   struct Case {
     int w, h, luma_stride, chroma_stride;
-  } cases[] = {{1920, 1080, 2048, 1024}, {1920, 1080, 1984, 1024}, {352, 288, 384, 192},
-               {350, 290, 350, 175},     {350, 290, 416, 224}};
+  } cases[] = {{1920, 1080, 2048, 1024},
+               {1920, 1080, 1984, 1024},
+               {352, 288, 384, 192},
+               {350, 290, 350, 175},
+               {350, 290, 416, 224}};
   for (const Case& c : cases) {
     TestPicture packed = MakePicture(c.w, c.h, c.w, c.w / 2);
     TestPicture strided = MakePicture(c.w, c.h, c.luma_stride, c.chroma_stride);

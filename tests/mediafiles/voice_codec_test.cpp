@@ -10,9 +10,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
+// telephony.h first: the other spandsp headers need its macros.
+// clang-format off
 #include <spandsp/telephony.h>
 #include <spandsp/bit_operations.h>
 #include <spandsp/g711.h>
+// clang-format on
 
 #include "codecs/voice/audio_codec.h"
 #include "codecs/voice/g711.h"
@@ -242,8 +245,8 @@ TEST(HiVoiceTest, Misuse) {
   EXPECT_EQ(HI_VOICE_EncReset(&s, 0), -1);
   EXPECT_EQ(HI_VOICE_EncReset(&s, 8), -1);
   ASSERT_EQ(HI_VOICE_EncReset(&s, HI_VOICE_MODE_G726_24K), 0);
-  EXPECT_EQ(HI_VOICE_EncodeFrame(&s, pcm, frame, 3), -1);    // not whole words
-  EXPECT_EQ(HI_VOICE_EncodeFrame(&s, pcm, frame, 1000), -1);  // beyond one frame
+  EXPECT_EQ(HI_VOICE_EncodeFrame(&s, pcm, frame, 3), -1);       // not whole words
+  EXPECT_EQ(HI_VOICE_EncodeFrame(&s, pcm, frame, 1000), -1);    // beyond one frame
   EXPECT_EQ(HI_VOICE_DecodeFrame(&s, frame, out, &count), -1);  // an encoder
   ASSERT_EQ(HI_VOICE_DecReset(&s, HI_VOICE_MODE_G711A), 0);
   const uint8_t bad_header[8] = {1, 1, 2, 0, 0, 0, 0, 0};
@@ -288,10 +291,10 @@ TEST(AudioCodecTest, TalkPieceBecomes160BytesOfAlaw) {
 
 TEST(AudioCodecTest, EveryCodecRoundTripsThroughTheCodecObject) {
   std::vector<int16_t> pcm = SpeechLike(3200);
-  for (uint32_t codec : {uint32_t(CODEC_G711A), uint32_t(CODEC_G711U), uint32_t(CODEC_IMA_ADPCM),
-                         uint32_t(CODEC_VOICE_MODE3), uint32_t(CODEC_VOICE_MODE4),
-                         uint32_t(CODEC_VOICE_MODE5), uint32_t(CODEC_VOICE_MODE6),
-                         uint32_t(CODEC_VOICE_MODE7)}) {
+  for (uint32_t codec :
+       {uint32_t(CODEC_G711A), uint32_t(CODEC_G711U), uint32_t(CODEC_IMA_ADPCM),
+        uint32_t(CODEC_VOICE_MODE3), uint32_t(CODEC_VOICE_MODE4), uint32_t(CODEC_VOICE_MODE5),
+        uint32_t(CODEC_VOICE_MODE6), uint32_t(CODEC_VOICE_MODE7)}) {
     CAudioCodec enc, dec;
     enc.SetEncoder(codec);
     dec.SetDecoder(codec);
@@ -345,9 +348,13 @@ double ToneHz(const std::vector<int16_t>& pcm, size_t skip) {
 
 std::vector<uint8_t> WithAdtsHeader(const std::vector<uint8_t>& raw) {
   size_t len = raw.size() + 7;
-  const uint8_t header[7] = {0xFF, 0xF1, uint8_t((1 << 6) | (11 << 2) | 0),  // LC, 8000 Hz
-                             uint8_t((1 << 6) | (len >> 11)), uint8_t(len >> 3),
-                             uint8_t(((len & 7) << 5) | 0x1F), 0xFC};
+  const uint8_t header[7] = {0xFF,
+                             0xF1,
+                             uint8_t((1 << 6) | (11 << 2) | 0),  // LC, 8000 Hz
+                             uint8_t((1 << 6) | (len >> 11)),
+                             uint8_t(len >> 3),
+                             uint8_t(((len & 7) << 5) | 0x1F),
+                             0xFC};
   std::vector<uint8_t> f(len);
   memcpy(f.data(), header, 7);
   memcpy(f.data() + 7, raw.data(), raw.size());

@@ -101,8 +101,9 @@ TEST_F(AvRenderTest, EventsReachTheirWindows) {
     intptr_t value;
     bool to_event_window;
   };
-  const Case cases[] = {{2, 11, false}, {1, 12, false}, {7, 13, true},  {8, 14, true},
-                        {9, 1700000000, true}, {10, 1700000100, true}, {-10005, 15, false}};
+  const Case cases[] = {{2, 11, false},     {1, 12, false},        {7, 13, true},
+                        {8, 14, true},      {9, 1700000000, true}, {10, 1700000100, true},
+                        {-10005, 15, false}};
   std::vector<EventLog::Posted> want_notify, want_timeline;
   for (const Case& c : cases) {
     sink->OnEvent(c.code, c.value);
@@ -133,7 +134,8 @@ TEST_F(AvRenderTest, SnapshotIsWrittenByTheNextLensZeroFrame) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(sink->HasPendingSnapshot());
 
-  sink->OnFrame(kH264Lens0, 80, (*stream_)[2].data(), static_cast<uint32_t>((*stream_)[2].size()), 0);
+  sink->OnFrame(kH264Lens0, 80, (*stream_)[2].data(), static_cast<uint32_t>((*stream_)[2].size()),
+                0);
   EXPECT_FALSE(sink->HasPendingSnapshot());
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in.good());
@@ -145,7 +147,8 @@ TEST_F(AvRenderTest, SnapshotIsWrittenByTheNextLensZeroFrame) {
   // A path that cannot be opened is used up without a file.
   const std::string bad = dir.path() + "/missing/snap.jpg";
   sink->Snapshot(bad.c_str());
-  sink->OnFrame(kH264Lens0, 120, (*stream_)[3].data(), static_cast<uint32_t>((*stream_)[3].size()), 0);
+  sink->OnFrame(kH264Lens0, 120, (*stream_)[3].data(), static_cast<uint32_t>((*stream_)[3].size()),
+                0);
   EXPECT_FALSE(sink->HasPendingSnapshot());
   EXPECT_FALSE(std::filesystem::exists(bad));
 }
@@ -177,7 +180,8 @@ TEST_F(AvRenderTest, SwapLensesExchangesTheWindows) {
   sink->SwapLenses();
   EXPECT_EQ(sink->View(0).window, w1);
   EXPECT_EQ(sink->View(1).window, w0);
-  sink->OnFrame(kH264Lens0, 80, (*stream_)[2].data(), static_cast<uint32_t>((*stream_)[2].size()), 0);
+  sink->OnFrame(kH264Lens0, 80, (*stream_)[2].data(), static_cast<uint32_t>((*stream_)[2].size()),
+                0);
   sink->OnFrame(kH264Lens1, 80, (*other_)[2].data(), static_cast<uint32_t>((*other_)[2].size()), 0);
   // Lens 0 now draws into the second window and lens 1 into the first.
   ASSERT_NE(factory_.RenderOf(1), nullptr);

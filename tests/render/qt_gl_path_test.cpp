@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <cstdlib>
 #include <thread>
 
@@ -38,7 +37,8 @@ TEST(QtGlPathTest, ShaderColoursMatchTheRasterConversion) {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     CVideoDecDDraw dec(widget.Handle());
     std::thread([&] {
-      for (const AccessUnit& u : units) dec.DecodeAndShow(CODEC_H264, u.data(), u.size(), kDisplayKeepAspect);
+      for (const AccessUnit& u : units)
+        dec.DecodeAndShow(CODEC_H264, u.data(), u.size(), kDisplayKeepAspect);
     }).join();
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
 

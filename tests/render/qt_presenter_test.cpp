@@ -5,12 +5,11 @@
 
 #include <QApplication>
 #include <QWheelEvent>
-
 #include <atomic>
 #include <thread>
 
-#include "media/sink/av_render.h"
 #include "media/decode/video_dec_ddraw.h"
+#include "media/sink/av_render.h"
 #include "platform/qt/qt_video.h"
 #include "platform/qt/qt_video_presenter.h"
 #include "platform/qt/qt_video_window.h"
@@ -41,7 +40,8 @@ QtEnvironment* const g_env =
     static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
 
 const std::vector<AccessUnit>& Stream() {
-  static const auto* units = new std::vector<AccessUnit>(EncodeTestStream(StreamSpec(false, 176, 144, 6)));
+  static const auto* units =
+      new std::vector<AccessUnit>(EncodeTestStream(StreamSpec(false, 176, 144, 6)));
   return *units;
 }
 

@@ -68,8 +68,8 @@ RgbPicture ReferenceRgb(const std::vector<AccessUnit>& units, bool hevc) {
     while (avcodec_receive_frame(ctx, frame) == 0) {
       out.width = frame->width;
       out.height = frame->height;
-      const YuvSource src{frame->data[0], frame->data[1],  frame->data[2], frame->linesize[0],
-                          frame->linesize[1], frame->width, frame->height};
+      const YuvSource src{frame->data[0],     frame->data[1], frame->data[2], frame->linesize[0],
+                          frame->linesize[1], frame->width,   frame->height};
       out.pixels.assign(static_cast<size_t>(frame->width) * frame->height * 4, 0);
       ConvertReference(src, kSurfaceRgb32, out.pixels.data(), frame->width * 4);
       av_frame_unref(frame);
@@ -97,7 +97,8 @@ RgbPicture SurfacePixels(VideoSurface& s) {
   VideoSurfaceLock locked(s);
   for (int y = 0; y < s.Height(); ++y)
     memcpy(out.pixels.data() + static_cast<size_t>(y) * s.Width() * 4,
-           locked.bits() + static_cast<size_t>(y) * locked.pitch(), static_cast<size_t>(s.Width()) * 4);
+           locked.bits() + static_cast<size_t>(y) * locked.pitch(),
+           static_cast<size_t>(s.Width()) * 4);
   return out;
 }
 

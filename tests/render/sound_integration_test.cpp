@@ -13,8 +13,8 @@
 #include "media/av_types.h"
 #include "media/sound/talk_capture.h"
 #include "tests/mediafiles/media_test_util.h"
-#include "tests/support/monitor_recorder.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/monitor_recorder.h"
 #include "tests/support/pulse_server.h"
 
 namespace {
@@ -31,7 +31,8 @@ SoundFrames CameraSound(uint32_t codec, double hz, int ms) {
   SoundFrames out;
   if (codec == CODEC_AAC) {
     out.frame_ms = 128;  // 1024 samples
-    for (auto& f : EncodeAac(ms / out.frame_ms + 1, static_cast<int>(hz))) out.frames.push_back(f.data);
+    for (auto& f : EncodeAac(ms / out.frame_ms + 1, static_cast<int>(hz)))
+      out.frames.push_back(f.data);
     return out;
   }
   const int per_frame = 320;
@@ -43,7 +44,8 @@ SoundFrames CameraSound(uint32_t codec, double hz, int ms) {
     const int16_t* s = pcm.data() + at;
     std::vector<uint8_t> f;
     if (codec == CODEC_G711A || codec == CODEC_G711U) {
-      for (int i = 0; i < per_frame; ++i) f.push_back(codec == CODEC_G711A ? AlawCompress(s[i]) : UlawCompress(s[i]));
+      for (int i = 0; i < per_frame; ++i)
+        f.push_back(codec == CODEC_G711A ? AlawCompress(s[i]) : UlawCompress(s[i]));
     } else if (codec == CODEC_IMA_ADPCM) {
       f.resize(per_frame / 2);
       ImaAdpcmEncode(&adpcm, s, per_frame, f.data());
@@ -132,17 +134,17 @@ TEST_P(CameraCodecTest, PlayedSoundHasTheCamerasTone) {
   std::this_thread::sleep_for(milliseconds(300));  // the next case starts from silence
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCameraCodec, CameraCodecTest,
-    ::testing::Values(CodecCase{"alaw", CODEC_G711A, 440}, CodecCase{"ulaw", CODEC_G711U, 500},
-                      CodecCase{"ima_adpcm", CODEC_IMA_ADPCM, 560},
-                      CodecCase{"dvi4", CODEC_VOICE_MODE3, 620},
-                      CodecCase{"g726_16", CODEC_VOICE_MODE4, 400},
-                      CodecCase{"g726_24", CODEC_VOICE_MODE5, 460},
-                      CodecCase{"g726_32", CODEC_VOICE_MODE6, 520},
-                      CodecCase{"g726_40", CODEC_VOICE_MODE7, 580},
-                      CodecCase{"aac", CODEC_AAC, 480}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryCameraCodec, CameraCodecTest,
+                         ::testing::Values(CodecCase{"alaw", CODEC_G711A, 440},
+                                           CodecCase{"ulaw", CODEC_G711U, 500},
+                                           CodecCase{"ima_adpcm", CODEC_IMA_ADPCM, 560},
+                                           CodecCase{"dvi4", CODEC_VOICE_MODE3, 620},
+                                           CodecCase{"g726_16", CODEC_VOICE_MODE4, 400},
+                                           CodecCase{"g726_24", CODEC_VOICE_MODE5, 460},
+                                           CodecCase{"g726_32", CODEC_VOICE_MODE6, 520},
+                                           CodecCase{"g726_40", CODEC_VOICE_MODE7, 580},
+                                           CodecCase{"aac", CODEC_AAC, 480}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SoundServerTest, MutingStopsTheOutputAndUnmutingResumesIt) {
   SoundFrames s = CameraSound(CODEC_G711A, 440, 2400);

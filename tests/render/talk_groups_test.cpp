@@ -15,7 +15,9 @@ namespace {
 // A target of one "place" that encodes with the real audio codec object.
 class TestTarget : public IAudioTarget {
  public:
-  TestTarget(int place, uint32_t codec) : place_(place), codec_id_(codec) { codec_.SetEncoder(codec); }
+  TestTarget(int place, uint32_t codec) : place_(place), codec_id_(codec) {
+    codec_.SetEncoder(codec);
+  }
   int SendAudio(const uint8_t* data, int length) override {
     sent.emplace_back(data, data + length);
     return length;
@@ -89,12 +91,10 @@ TEST_F(SoundPlayerTest, VoiceHeaderRuleAndTheDecodeBound) {
     uint64_t samples;
   };
   const Case cases[] = {
-      {324, 160, 320},    // 4 + 2 x 160: a voice codec header, skipped
-      {324, 100, 324},    // any other byte 2: all bytes are sound
-      {484, 240, 480},
-      {484, 1, 484},
-      {320, 158, 320},    // other lengths never carry the header
-      {20000, 0, 8192},   // more than the decode buffer: cut
+      {324, 160, 320},  // 4 + 2 x 160: a voice codec header, skipped
+      {324, 100, 324},  // any other byte 2: all bytes are sound
+      {484, 240, 480},  {484, 1, 484}, {320, 158, 320},  // other lengths never carry the header
+      {20000, 0, 8192},                                  // more than the decode buffer: cut
   };
   uint64_t total = 0;
   for (const Case& c : cases) {
@@ -102,7 +102,8 @@ TEST_F(SoundPlayerTest, VoiceHeaderRuleAndTheDecodeBound) {
     frame[2] = c.byte2;
     EXPECT_TRUE(player_.PlayAudio(frame.data(), frame.size(), kPlayLooping));
     total += c.samples;
-    EXPECT_EQ(player_.SamplesDecoded(), total) << "length " << c.length << " byte2 " << int(c.byte2);
+    EXPECT_EQ(player_.SamplesDecoded(), total)
+        << "length " << c.length << " byte2 " << int(c.byte2);
   }
   EXPECT_FALSE(player_.PlayAudio(nullptr, 0, kPlayLooping));
   const uint8_t one = 0xD5;

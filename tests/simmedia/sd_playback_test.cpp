@@ -47,11 +47,11 @@ TEST(SdRecordings, PlaybackFindsTheRecordingsOfTheList) {
     int64_t t;
     int64_t start;
   } kCases[] = {
-      {midnight + 3600, midnight + 3600},            // at a start
-      {midnight + 3600 + 599, midnight + 3600},      // its last second
-      {midnight + 3600 + 600, midnight + 7200},      // just after: the next one
+      {midnight + 3600, midnight + 3600},               // at a start
+      {midnight + 3600 + 599, midnight + 3600},         // its last second
+      {midnight + 3600 + 600, midnight + 7200},         // just after: the next one
       {midnight + 23 * 3600 + 1000, midnight + 86400},  // after the day's last: tomorrow's first
-      {midnight - 1, midnight},                      // yesterday's last second
+      {midnight - 1, midnight},                         // yesterday's last second
   };
   for (const auto& k : kCases) {
     int64_t start = 0;

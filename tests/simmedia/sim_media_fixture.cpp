@@ -104,7 +104,8 @@ int ReadFrame(int sid, uint8_t channel, Frame* out, int wait_ms) {
       if (n > 0) got += static_cast<uint32_t>(n);
       if (r < 0 && r != P2P_ERROR_TIME_OUT) return r;
       if (got == 0 && Clock::now() >= deadline) return static_cast<int>(P2P_ERROR_TIME_OUT);
-      if (got > 0 && got < len && Clock::now() >= hard_limit) return -999;  // a frame stuck half-way
+      if (got > 0 && got < len && Clock::now() >= hard_limit)
+        return -999;  // a frame stuck half-way
     }
     return 0;
   };

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "media/dispatch/frame_header.h"
 #include "device/p2p_session.h"
+#include "media/dispatch/frame_header.h"
 #include "sim/camera/sim_camera.h"
 #include "transport/p2p_api.h"
 

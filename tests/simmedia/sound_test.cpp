@@ -31,7 +31,8 @@ const SoundCase kSoundCases[] = {
 
 // Decodes frames as the viewer's sound player does: the wire codec mapped
 // to a media codec, one audio codec object for the stream.
-std::vector<int16_t> DecodeLikeTheViewer(uint8_t wire, const std::vector<std::vector<uint8_t>>& frames) {
+std::vector<int16_t> DecodeLikeTheViewer(uint8_t wire,
+                                         const std::vector<std::vector<uint8_t>>& frames) {
   CAudioCodec decoder;
   decoder.SetDecoder(MediaCodecFromWire(wire));
   std::vector<int16_t> pcm;
@@ -72,8 +73,8 @@ void ExpectTheMelody(const std::vector<int16_t>& pcm, const char* what) {
   const double c5 = PowerAt(pcm, 523.25, from, to);
   EXPECT_GT(c5, 10 * PowerAt(pcm, 659.25, from, to)) << what;
   EXPECT_GT(c5, 10 * PowerAt(pcm, 1046.5, from, to)) << what;
-  EXPECT_GT(Rms(pcm, 0, 12000), 1000) << what;       // the tune is loud
-  EXPECT_LT(Rms(pcm, 13800, 15800), 300) << what;    // the rest is quiet
+  EXPECT_GT(Rms(pcm, 0, 12000), 1000) << what;     // the tune is loud
+  EXPECT_LT(Rms(pcm, 13800, 15800), 300) << what;  // the rest is quiet
 }
 
 TEST(SoundClip, EveryCodecCarriesTheMelodyInFramesOfItsSize) {

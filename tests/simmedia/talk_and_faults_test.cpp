@@ -38,18 +38,21 @@ TEST(Talkback, ArrivingFramesAreDecodedKeptAndWrittenAsWav) {
   // 25 pieces of 20 ms: half a second of a 440 Hz tone in A-law.
   std::vector<uint8_t> sent;
   for (int i = 0; i < 25 * 160; ++i) {
-    sent.push_back(AlawCompress(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / 8000.0))));
+    sent.push_back(
+        AlawCompress(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / 8000.0))));
   }
   ASSERT_GE(StartTalkCmd(c.session.get()), 0);
   for (int piece = 0; piece < 25; ++piece) {
-    SendTalkFrame(c.sid(), std::vector<uint8_t>(sent.begin() + piece * 160, sent.begin() + (piece + 1) * 160));
+    SendTalkFrame(c.sid(), std::vector<uint8_t>(sent.begin() + piece * 160,
+                                                sent.begin() + (piece + 1) * 160));
   }
   SendTalkFrame(c.sid(), std::vector<uint8_t>(160, 0xFF), WIRE_CODEC_G711U);  // not A-law: refused
   ASSERT_GE(StopTalkCmd(c.session.get()), 0);
 
   std::vector<int16_t> expected;
   for (uint8_t b : sent) expected.push_back(AlawExpand(b));
-  ASSERT_TRUE(Eventually([&] { return ReadFile(config.media.talkback_wav).size() == 44 + 2 * expected.size(); }));
+  ASSERT_TRUE(Eventually(
+      [&] { return ReadFile(config.media.talkback_wav).size() == 44 + 2 * expected.size(); }));
   EXPECT_FALSE(c.camera->state().talk);
   const sim::TalkbackSummary summary = c.camera->talkback().Summary();
   EXPECT_EQ(summary.frames, 25u);
@@ -151,13 +154,15 @@ TEST(MediaFaults, RefusedStreamStartsSendAGenericAnswerAndNothingElse) {
   const struct {
     uint32_t code;
     uint8_t channel;
-  } kStarts[] = {{CMD_START_LIVE, CH_LIVE_VIDEO_0}, {CMD_START_AUDIO, CH_LIVE_AUDIO},
+  } kStarts[] = {{CMD_START_LIVE, CH_LIVE_VIDEO_0},
+                 {CMD_START_AUDIO, CH_LIVE_AUDIO},
                  {CMD_SD_PLAYBACK, CH_PLAYBACK_VIDEO}};
   ASSERT_GE(StartLiveVideoCmd(c.session.get(), 0), 0);
   ASSERT_GE(StartLiveAudioCmd(c.session.get()), 0);
   ASSERT_GE(SdPlayAtCmd(c.session.get(), DeviceTimeFromSeconds(time(nullptr) - 3600)), 0);
   for (const auto& k : kStarts) {
-    EXPECT_EQ(_P2pRecvResp(c.sid(), k.code, answer, sizeof answer, 2000), DEV_ERR_REJECTED_FIRST) << k.code;
+    EXPECT_EQ(_P2pRecvResp(c.sid(), k.code, answer, sizeof answer, 2000), DEV_ERR_REJECTED_FIRST)
+        << k.code;
   }
   for (const auto& k : kStarts) {
     Frame f;

@@ -27,9 +27,9 @@ class PulseServer {
       freopen("/dev/null", "w", stdout);
       freopen((dir_ + "/server.log").c_str(), "w", stderr);
       execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-             "--disable-shm=yes", "-L", "module-native-protocol-unix auth-anonymous=1",
-             "-L", "module-null-sink sink_name=zvx rate=8000 channels=1", "-L",
-             "module-always-sink", static_cast<char*>(nullptr));
+             "--disable-shm=yes", "-L", "module-native-protocol-unix auth-anonymous=1", "-L",
+             "module-null-sink sink_name=zvx rate=8000 channels=1", "-L", "module-always-sink",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);

@@ -12,7 +12,9 @@ namespace {
 using namespace std::chrono_literals;
 constexpr const char* kId = "ZRVX-000123-ABCDE";
 
-char PatternByte(size_t i, int channel) { return static_cast<char>((i * 131 + channel * 7 + (i >> 12)) & 0xFF); }
+char PatternByte(size_t i, int channel) {
+  return static_cast<char>((i * 131 + channel * 7 + (i >> 12)) & 0xFF);
+}
 
 std::vector<char> Pattern(size_t size, int channel) {
   std::vector<char> data(size);
@@ -61,7 +63,8 @@ TEST_F(ChannelTest, BadArguments) {
   EXPECT_EQ(P2pWrite(viewer_, 0, "x", -1), P2P_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(P2pWrite(viewer_, 0, "x", 0), 0);
   uint32_t queued;
-  EXPECT_EQ(P2pCheckBuffer(viewer_, kP2pChannelCount, &queued, nullptr), P2P_ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(P2pCheckBuffer(viewer_, kP2pChannelCount, &queued, nullptr),
+            P2P_ERROR_INVALID_PARAMETER);
   size = 4;
   EXPECT_EQ(P2pRead(12345, 0, buffer, &size, 0), P2P_ERROR_INVALID_SESSION_HANDLE);
   EXPECT_EQ(P2pCheck(12345, nullptr), P2P_ERROR_INVALID_SESSION_HANDLE);
@@ -77,7 +80,8 @@ TEST_F(ChannelTest, UndrainedChannelNeitherStallsOthersNorGrows) {
   // Meanwhile commands and video keep flowing on channels 0 and 2.
   for (int i = 0; i < 50; ++i) {
     std::string frame(1000 + i, static_cast<char>('a' + i % 26));
-    ASSERT_EQ(P2pWrite(dev_, 2, frame.data(), static_cast<int>(frame.size())), static_cast<int>(frame.size()));
+    ASSERT_EQ(P2pWrite(dev_, 2, frame.data(), static_cast<int>(frame.size())),
+              static_cast<int>(frame.size()));
     std::string got(frame.size(), '\0');
     ASSERT_EQ(ReadAll(viewer_, 2, got.data(), static_cast<int>(got.size()), 2000), 0) << i;
     ASSERT_EQ(got, frame);
@@ -145,14 +149,17 @@ TEST_F(ChannelTest, LargeTransfersOnSeveralChannelsAtOnceArriveIntact) {
     }));
     tasks.push_back(std::async(std::launch::async, [this, ch, kSize] {
       std::vector<char> got(kSize);
-      if (ReadAll(viewer_, static_cast<uint8_t>(ch), got.data(), static_cast<int>(kSize), 20000) != 0) return false;
+      if (ReadAll(viewer_, static_cast<uint8_t>(ch), got.data(), static_cast<int>(kSize), 20000) !=
+          0)
+        return false;
       return got == Pattern(kSize, ch);
     }));
   }
   // And the other way on the talkback channel at the same time.
   tasks.push_back(std::async(std::launch::async, [this, kSize] {
     std::vector<char> data = Pattern(kSize, 5);
-    return P2pWrite(viewer_, 5, data.data(), static_cast<int>(data.size())) == static_cast<int>(kSize);
+    return P2pWrite(viewer_, 5, data.data(), static_cast<int>(data.size())) ==
+           static_cast<int>(kSize);
   }));
   tasks.push_back(std::async(std::launch::async, [this, kSize] {
     std::vector<char> got(kSize);
@@ -195,7 +202,8 @@ TEST_F(TransportTest, CloseDeliversWhatWasQueued) {
     int reader = c.device_closes ? viewer : dev;
     ASSERT_EQ(P2pWrite(reader, 0, "ping", 4), 4);  // input the closing side leaves unread
     std::vector<char> tail = Pattern(300 * 1024, 2);
-    ASSERT_EQ(P2pWrite(writer, 2, tail.data(), static_cast<int>(tail.size())), static_cast<int>(tail.size()));
+    ASSERT_EQ(P2pWrite(writer, 2, tail.data(), static_cast<int>(tail.size())),
+              static_cast<int>(tail.size()));
     ASSERT_EQ(P2pClose(writer), 0);
     std::vector<char> got(tail.size());
     ASSERT_EQ(ReadAll(reader, 2, got.data(), static_cast<int>(got.size())), 0);

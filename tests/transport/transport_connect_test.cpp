@@ -16,7 +16,8 @@ using namespace std::chrono_literals;
 constexpr const char* kId = "ZRVX-000123-ABCDE";
 
 void ExpectEcho(int from, int to, uint8_t channel, const std::string& text) {
-  ASSERT_EQ(P2pWrite(from, channel, text.data(), static_cast<int>(text.size())), static_cast<int>(text.size()));
+  ASSERT_EQ(P2pWrite(from, channel, text.data(), static_cast<int>(text.size())),
+            static_cast<int>(text.size()));
   std::string got(text.size(), '\0');
   ASSERT_EQ(ReadAll(to, channel, got.data(), static_cast<int>(got.size())), 0);
   EXPECT_EQ(got, text);
@@ -97,7 +98,8 @@ TEST_F(TransportTest, DirectOnlyFlagNeverRelays) {
 }
 
 TEST_F(TransportTest, MalformedIdIsInvalid) {
-  for (const char* id : {"", "ZRVX-000123-ABCDE,extra", "zrvx-000123-abcde", "ZRVX_000123_ABCDE", "ZRVX-12-A"})
+  for (const char* id :
+       {"", "ZRVX-000123-ABCDE,extra", "zrvx-000123-abcde", "ZRVX_000123_ABCDE", "ZRVX-12-A"})
     EXPECT_EQ(P2pConnect(id, 0, 0), P2P_ERROR_INVALID_ID) << id;
   EXPECT_EQ(P2pConnect(nullptr, 0, 0), P2P_ERROR_INVALID_ID);
   P2pDeviceConfig config{"bad id", "127.0.0.1:1", 1, 1, 0, 0};
@@ -184,7 +186,8 @@ TEST_F(TransportTest, InitialisationResults) {
   EXPECT_EQ(P2pConnect(kId, 0, 0), P2P_ERROR_NOT_INITIALIZED);
   P2pNetworkInfo net;
   EXPECT_EQ(P2pNetworkDetect(&net, 0), P2P_ERROR_NOT_INITIALIZED);
-  for (const char* bad : {"", "{", "[]", "{\"SessAliveSec\":8}", "{\"InitString\":\"ABC\", \"SessAliveSec\":8}"})
+  for (const char* bad :
+       {"", "{", "[]", "{\"SessAliveSec\":8}", "{\"InitString\":\"ABC\", \"SessAliveSec\":8}"})
     EXPECT_EQ(P2pInitialize(bad), P2P_ERROR_INVALID_PARAMETER) << bad;
   InitViewer(2);
   std::string json = "{\"InitString\":\"" + InitString() + "\", \"SessAliveSec\":8}";
@@ -279,8 +282,10 @@ TEST_F(TransportTest, ConnectBreakEndsEveryConnectInProgress) {
   setup.asleep = true;
   OpenDevice(setup, &device);
   auto start = std::chrono::steady_clock::now();
-  auto first = std::async(std::launch::async, [] { return P2pConnect(kId, P2P_CONNECT_WAKE_UP, 0); });
-  auto second = std::async(std::launch::async, [] { return P2pConnect(kId, P2P_CONNECT_WAKE_UP, 0); });
+  auto first =
+      std::async(std::launch::async, [] { return P2pConnect(kId, P2P_CONNECT_WAKE_UP, 0); });
+  auto second =
+      std::async(std::launch::async, [] { return P2pConnect(kId, P2P_CONNECT_WAKE_UP, 0); });
   ASSERT_EQ(P2pDeviceWaitWakeup(device.handle, 5000), 0);  // both are waiting at the server now
   std::this_thread::sleep_for(100ms);
   auto broken_at = std::chrono::steady_clock::now();
@@ -362,21 +367,25 @@ TEST_F(TransportTest, GarbageIsDroppedAndServiceGoesOn) {
   ASSERT_GE(device.Accept(), 0);
 
   const std::string inputs[] = {
-      std::string("\x30\x00\x00\x00\xff\xff\xff\xff", 8),  // a lookup claiming 4 GB
-      std::string("\x10\x00\x00\x01\x00\x00\x00\x00", 8),  // reserved bytes set
+      std::string("\x30\x00\x00\x00\xff\xff\xff\xff", 8),     // a lookup claiming 4 GB
+      std::string("\x10\x00\x00\x01\x00\x00\x00\x00", 8),     // reserved bytes set
       std::string("\x11\x00\x00\x00\x00\x00\x00\x02zz", 10),  // a frame nobody expects
-      std::string("\x30\x00\x00\x00\x00\x00\x00\x03\x09" "AB", 11),  // string longer than its frame
+      std::string("\x30\x00\x00\x00\x00\x00\x00\x03\x09"
+                  "AB",
+                  11),  // string longer than its frame
       "GET / HTTP/1.0\r\n\r\n",
   };
   for (int port : {server_.port(), device_port}) {
     for (const std::string& input : inputs) {
       int fd = RawConnect(port);
       ASSERT_GE(fd, 0);
-      ASSERT_EQ(send(fd, input.data(), input.size(), MSG_NOSIGNAL), static_cast<ssize_t>(input.size()));
+      ASSERT_EQ(send(fd, input.data(), input.size(), MSG_NOSIGNAL),
+                static_cast<ssize_t>(input.size()));
       char answer[64];
       ssize_t n;
       do {
-        n = recv(fd, answer, sizeof answer, 0);  // the peer hangs up (answers at most with a refusal)
+        n = recv(fd, answer, sizeof answer,
+                 0);  // the peer hangs up (answers at most with a refusal)
       } while (n > 0);
       // Closed (a reset when our bytes were left unread), not left hanging.
       EXPECT_TRUE(n == 0 || errno == ECONNRESET) << "port " << port << " input " << input.size();

@@ -26,21 +26,21 @@ std::string TransportTest::InitString() const {
 
 void TransportTest::InitViewer(int alive_sec) {
   P2pDeInitialize();
-  std::string json =
-      "{\"InitString\":\"" + InitString() + "\", \"SessAliveSec\":" + std::to_string(alive_sec) + "}";
+  std::string json = "{\"InitString\":\"" + InitString() +
+                     "\", \"SessAliveSec\":" + std::to_string(alive_sec) + "}";
   ASSERT_EQ(P2pInitialize(json.c_str()), 0);
 }
 
 void TransportTest::OpenDevice(const DeviceSetup& setup, TestDevice* device) const {
   std::string init = InitString();
-  P2pDeviceConfig config{setup.id.c_str(), init.c_str(), setup.max_sessions, setup.direct ? 1 : 0,
-                         setup.keep_alive_sec, setup.asleep ? 1 : 0};
+  P2pDeviceConfig config{setup.id.c_str(),     init.c_str(),         setup.max_sessions,
+                         setup.direct ? 1 : 0, setup.keep_alive_sec, setup.asleep ? 1 : 0};
   device->handle = P2pDeviceOpen(&config);
   ASSERT_GE(device->handle, 0);
 }
 
-void TransportTest::ConnectPair(const TestDevice& device, const std::string& id, uint8_t flags, int* viewer,
-                                int* dev) const {
+void TransportTest::ConnectPair(const TestDevice& device, const std::string& id, uint8_t flags,
+                                int* viewer, int* dev) const {
   *viewer = P2pConnect(id.c_str(), flags, 0);
   ASSERT_GE(*viewer, 0);
   *dev = device.Accept();
@@ -61,5 +61,6 @@ int ReadAll(int session, uint8_t channel, char* buffer, int size, uint32_t timeo
 }
 
 double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }

@@ -44,7 +44,8 @@ class TransportTest : public ::testing::Test {
   void OpenDevice(const DeviceSetup& setup, TestDevice* device) const;
 
   // Connects the viewer, and accepts on the device: both session ids.
-  void ConnectPair(const TestDevice& device, const std::string& id, uint8_t flags, int* viewer, int* dev) const;
+  void ConnectPair(const TestDevice& device, const std::string& id, uint8_t flags, int* viewer,
+                   int* dev) const;
 
   P2pServer server_;
   P2pServerOptions options_;

@@ -49,8 +49,8 @@ TEST(InitString, RejectsDamagedText) {
   lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
   std::string out_of_alphabet = good;
   out_of_alphabet[5] = 'Z';
-  for (const std::string& bad : {std::string(), good.substr(1), good + "A", flipped, lower, out_of_alphabet,
-                                 std::string(132, 'A')})
+  for (const std::string& bad : {std::string(), good.substr(1), good + "A", flipped, lower,
+                                 out_of_alphabet, std::string(132, 'A')})
     EXPECT_FALSE(ParseInitString(bad, nullptr)) << bad;
 }
 
@@ -70,7 +70,8 @@ TEST(InitString, ServerListTakesInitStringOrHostPorts) {
   EXPECT_EQ(servers[1].port, 2);
   ASSERT_TRUE(ParseServerList(SimInitString(), &servers));
   EXPECT_EQ(servers[0].port, 18481);
-  for (const char* bad : {"", "host", "host:", ":1", "host:0", "host:65536", "a:1,", "a:1,b:2,c:3,d:4"})
+  for (const char* bad :
+       {"", "host", "host:", ":1", "host:0", "host:65536", "a:1,", "a:1,b:2,c:3,d:4"})
     EXPECT_FALSE(ParseServerList(bad, nullptr)) << bad;
 }
 
@@ -80,12 +81,22 @@ TEST(DeviceId, Syntax) {
     bool valid;
   };
   const Case cases[] = {
-      {"ZRVX-000123-ABCDE", true}, {"ABCD-123456-XYZ", true},  {"A-1234-B", true},
-      {"ABCDEFG-123456789-ABCDE", true},                       {"ABCDEFGH-123456-XYZ", false},
-      {"ABCD-123-XYZ", false},     {"ABCD-1234567890-XYZ", false}, {"ABCD-123456-ABCDEF", false},
-      {"abcd-123456-XYZ", false},  {"ABCD-123456-XYZ,extra", false}, {"ABCD123456XYZ", false},
-      {"ABCD-123456-", false},     {"-123456-XYZ", false},          {"", false},
-      {"ABCD-12a456-XYZ", false},  {"ABCD-123456-XYZ ", false},
+      {"ZRVX-000123-ABCDE", true},
+      {"ABCD-123456-XYZ", true},
+      {"A-1234-B", true},
+      {"ABCDEFG-123456789-ABCDE", true},
+      {"ABCDEFGH-123456-XYZ", false},
+      {"ABCD-123-XYZ", false},
+      {"ABCD-1234567890-XYZ", false},
+      {"ABCD-123456-ABCDEF", false},
+      {"abcd-123456-XYZ", false},
+      {"ABCD-123456-XYZ,extra", false},
+      {"ABCD123456XYZ", false},
+      {"ABCD-123456-", false},
+      {"-123456-XYZ", false},
+      {"", false},
+      {"ABCD-12a456-XYZ", false},
+      {"ABCD-123456-XYZ ", false},
   };
   for (const Case& c : cases) EXPECT_EQ(p2p::IsValidDeviceId(c.id), c.valid) << c.id;
   EXPECT_EQ(p2p::DeviceIdPrefix("ZRVX-000123-ABCDE"), "ZRVX");

@@ -23,7 +23,9 @@ constexpr uint32_t kDisabled = 0x808080;
 
 class Skinned : public CBmpbtnContainer {
  public:
-  void OnButtonEvent(int index, int event) override { events.push_back({IdFromIndex(index), event}); }
+  void OnButtonEvent(int index, int event) override {
+    events.push_back({IdFromIndex(index), event});
+  }
   void DrawTextItem(QPainter& dc, int id, const QRect& rect, uint32_t format) override {
     text_items.push_back(id);
     text_color = dc.pen().color();

@@ -25,14 +25,14 @@ struct TestButton {
 std::vector<TestButton> Row() {
   auto at = [](int i) { return SkinRect{10 * i, 0, 10 * i + 10, 10}; };
   return {
-      {at(0), kEnabled, kPush},                       // 0 push
-      {at(1), kEnabled, kTrack},                      // 1 track
-      {at(2), kEnabled, kCheck},                      // 2 check
-      {at(3), kEnabled, RadioStyle(1)},               // 3 radio, group 1
-      {at(4), kEnabled | kChecked, RadioStyle(1)},    // 4 radio, group 1, checked
-      {at(5), 0, kPush},                              // 5 disabled push
-      {at(6), kEnabled | kHidden, kPush},             // 6 hidden push
-      {at(7), kEnabled | kChecked, RadioStyle(0)},    // 7 radio, group 0, checked
+      {at(0), kEnabled, kPush},                               // 0 push
+      {at(1), kEnabled, kTrack},                              // 1 track
+      {at(2), kEnabled, kCheck},                              // 2 check
+      {at(3), kEnabled, RadioStyle(1)},                       // 3 radio, group 1
+      {at(4), kEnabled | kChecked, RadioStyle(1)},            // 4 radio, group 1, checked
+      {at(5), 0, kPush},                                      // 5 disabled push
+      {at(6), kEnabled | kHidden, kPush},                     // 6 hidden push
+      {at(7), kEnabled | kChecked, RadioStyle(0)},            // 7 radio, group 0, checked
       {at(8), kEnabled | kHidden | kChecked, RadioStyle(1)},  // 8 hidden radio of group 1
   };
 }
@@ -124,8 +124,8 @@ struct Case {
   // Optional: "index=state" pairs checked after the script.
   std::vector<std::pair<int, int>> states = {};
 
-// Test names already say which case failed; print just that.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+  // Test names already say which case failed; print just that.
+  void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class ButtonTrackerTable : public ::testing::TestWithParam<Case> {};
@@ -137,7 +137,8 @@ TEST_P(ButtonTrackerTable, LooksEventsAndStates) {
   Play(tracker, host, c.script);
   EXPECT_EQ(host.looks, c.looks) << c.script;
   EXPECT_EQ(host.events, c.events) << c.script;
-  for (auto [index, state] : c.states) EXPECT_EQ(host.buttons[index].state, state) << "button " << index;
+  for (auto [index, state] : c.states)
+    EXPECT_EQ(host.buttons[index].state, state) << "button " << index;
 }
 
 // A press draws look 1; the release gives up the capture, which draws the
@@ -150,10 +151,16 @@ const Case kCases[] = {
     {"TrackPressAndRelease", "m 15 d u", "1:2 1:1 1:0 1:2", "1:1 1:2"},
     {"TrackReleasedOutside", "m 15 d m 25 u", "1:2 1:1 1:0", "1:1 1:2"},
     {"CheckOnce", "m 25 d u", "2:2 2:1 2:0 2:1", "2:3", {{2, kEnabled | kChecked}}},
-    {"CheckTwiceEndsUncheckedInHover", "m 25 d u d u", "2:2 2:1 2:0 2:1 2:1 2:1 2:2", "2:3 2:3",
+    {"CheckTwiceEndsUncheckedInHover",
+     "m 25 d u d u",
+     "2:2 2:1 2:0 2:1 2:1 2:1 2:2",
+     "2:3 2:3",
      {{2, kEnabled}}},
     {"CheckReleasedOutsideStaysUnchecked", "m 25 d m 35 u", "2:2 2:1 2:0", "", {{2, kEnabled}}},
-    {"RadioUnchecksItsGroupFirst", "m 35 d u", "3:2 3:1 3:0 4:0 3:1", "3:3",
+    {"RadioUnchecksItsGroupFirst",
+     "m 35 d u",
+     "3:2 3:1 3:0 4:0 3:1",
+     "3:3",
      {{3, kEnabled | kChecked}, {4, kEnabled}, {7, kEnabled | kChecked}, {8, kEnabled | kHidden}}},
     {"CheckedRadioClickChangesNothing", "m 45 d u", "4:1 4:1", "", {{4, kEnabled | kChecked}}},
     {"DisabledGetsNoLookAndNoEvent", "m 55 d u", "", "", {{5, 0}}},
@@ -165,12 +172,22 @@ const Case kCases[] = {
     {"CaptureLostWhilePressed", "m 5 d c", "0:2 0:1 0:0", ""},
     {"NoButtonNoReaction", "m 500 d u", "", ""},
     // Program changes.
-    {"CheckPushUnchecksRadioGroup0", "check 0", "7:0 0:0", "", {{7, kEnabled}, {0, kEnabled | kChecked}}},
-    {"CheckRadioUnchecksOthersNotHidden", "check 3", "4:0 3:1", "",
+    {"CheckPushUnchecksRadioGroup0",
+     "check 0",
+     "7:0 0:0",
+     "",
+     {{7, kEnabled}, {0, kEnabled | kChecked}}},
+    {"CheckRadioUnchecksOthersNotHidden",
+     "check 3",
+     "4:0 3:1",
+     "",
      {{4, kEnabled}, {8, kEnabled | kHidden}}},
     {"CheckSameStateDoesNothing", "check 4 uncheck 3", "", ""},
     {"UncheckDrawsNormal", "uncheck 4", "4:0", "", {{4, kEnabled}}},
-    {"EnableDrawsNormalDisableDrawsDisabled", "enable 5 enable 5 disable 0", "5:0 0:3", "",
+    {"EnableDrawsNormalDisableDrawsDisabled",
+     "enable 5 enable 5 disable 0",
+     "5:0 0:3",
+     "",
      {{5, kEnabled}, {0, 0}}},
     {"HideInvalidatesShowDraws", "hide 0 hide 0 show 0 show 0", "0:inv 0:0", ""},
     {"CheckHiddenDrawsOnlyTheGroup", "check 6", "7:0", "", {{6, kEnabled | kHidden | kChecked}}},

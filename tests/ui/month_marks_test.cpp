@@ -1,4 +1,6 @@
 // The calendar's marks: which days of a month some recording touches.
+#include "ui/core/month_marks.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "base/local_time.h"
-#include "ui/core/month_marks.h"
 
 namespace {
 
@@ -35,8 +36,10 @@ TEST(MonthMarksTest, DaysTouchedByRecordingsInLocalTime) {
   };
   const Case cases[] = {
       {"none", {}, {}},
-      {"one a day, twice on the 5th", {Rec(At(2026, 3, 5, 8, 0), 60), Rec(At(2026, 3, 5, 20, 0), 60),
-                                       Rec(At(2026, 3, 7, 0, 0), 10)}, {5, 7}},
+      {"one a day, twice on the 5th",
+       {Rec(At(2026, 3, 5, 8, 0), 60), Rec(At(2026, 3, 5, 20, 0), 60),
+        Rec(At(2026, 3, 7, 0, 0), 10)},
+       {5, 7}},
       {"across midnight marks both days", {Rec(At(2026, 3, 9, 23, 50), 1200)}, {9, 10}},
       {"ending exactly at midnight stays on its day", {Rec(At(2026, 3, 11, 23, 50), 600)}, {11}},
       {"from the month before", {Rec(At(2026, 2, 28, 23, 0), 7200)}, {1}},
@@ -49,8 +52,10 @@ TEST(MonthMarksTest, DaysTouchedByRecordingsInLocalTime) {
   ASSERT_TRUE(MonthSpan(2026, 3, &from, &to));
   EXPECT_EQ(to - from, 31 * 86400 - 3600) << "March loses an hour in Berlin";
   EXPECT_FALSE(MonthSpan(2026, 13, &from, &to));
-  if (old_tz) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
+  if (old_tz)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 

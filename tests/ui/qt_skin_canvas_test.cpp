@@ -20,7 +20,8 @@ QImage Grey(int v) {
 TEST(QtSkinCanvas, AdjustPixelsAddsAndSubtractsWithClamping) {
   struct {
     int start, delta, expected;
-  } cases[] = {{100, 30, 130}, {100, -20, 80}, {250, 20, 255}, {10, -20, 0}, {0, 15, 15}, {255, -5, 250}};
+  } cases[] = {{100, 30, 130}, {100, -20, 80}, {250, 20, 255},
+               {10, -20, 0},   {0, 15, 15},    {255, -5, 250}};
   for (const auto& c : cases) {
     QImage img = Grey(c.start);
     {
@@ -29,7 +30,8 @@ TEST(QtSkinCanvas, AdjustPixelsAddsAndSubtractsWithClamping) {
       QtSkinCanvas canvas(p, cache, 96);
       canvas.AdjustPixels({2, 2, 5, 5}, c.delta);
     }
-    EXPECT_EQ(img.pixelColor(3, 3), QColor(c.expected, c.expected, c.expected)) << c.start << c.delta;
+    EXPECT_EQ(img.pixelColor(3, 3), QColor(c.expected, c.expected, c.expected))
+        << c.start << c.delta;
     EXPECT_EQ(img.pixelColor(6, 6), QColor(c.start, c.start, c.start));  // outside untouched
   }
 }
@@ -75,8 +77,10 @@ TEST(QtSkinCanvas, ColoursFontsAndAlignment) {
   EXPECT_TRUE(font.underline());
   EXPECT_TRUE(font.italic());
   EXPECT_EQ(QtAlignmentFromFormat(0), Qt::AlignLeft | Qt::AlignTop);
-  EXPECT_EQ(QtAlignmentFromFormat(skin::kAlignCenter | skin::kAlignVCenter), Qt::AlignHCenter | Qt::AlignTop);
-  EXPECT_EQ(QtAlignmentFromFormat(skin::kAlignRight | skin::kAlignBottom), Qt::AlignRight | Qt::AlignTop);
+  EXPECT_EQ(QtAlignmentFromFormat(skin::kAlignCenter | skin::kAlignVCenter),
+            Qt::AlignHCenter | Qt::AlignTop);
+  EXPECT_EQ(QtAlignmentFromFormat(skin::kAlignRight | skin::kAlignBottom),
+            Qt::AlignRight | Qt::AlignTop);
 }
 
 TEST(QtSkinCanvas, TextIsDrawnInItsColour) {

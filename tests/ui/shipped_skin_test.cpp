@@ -16,9 +16,9 @@ using namespace skin;
 const std::string kDesc = std::string(ZORVIX_SOURCE_DIR) + "/res/gui/gui.desc";
 
 // The main window's buttons.
-const int kButtonIds[] = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011,
-                          1012, 1100, 1101, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1111,
-                          1112, 1113};
+const int kButtonIds[] = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008,
+                          1009, 1010, 1011, 1012, 1100, 1101, 1103, 1104, 1105,
+                          1106, 1107, 1108, 1109, 1110, 1111, 1112, 1113};
 
 TEST(ShippedSkin, LoadsCompletely) {
   for (const char* locale : {"", "en-US", "zh-CN"}) {
@@ -55,7 +55,8 @@ TEST(ShippedSkin, EveryButtonWithFourLooks) {
   EXPECT_EQ(state(1007), vbutton::kEnabled | vbutton::kChecked);  // live mode at start
   EXPECT_NE(state(1100) & vbutton::kHidden, 0);
   EXPECT_EQ(m.buttons[m.IndexFromId(1100)].rect, m.buttons[m.IndexFromId(1101)].rect);
-  for (int id : {1010, 1107, 1108, 1109, 1110, 1111, 1113}) EXPECT_NE(state(id) & vbutton::kHidden, 0) << id;
+  for (int id : {1010, 1107, 1108, 1109, 1110, 1111, 1113})
+    EXPECT_NE(state(id) & vbutton::kHidden, 0) << id;
 }
 
 TEST(ShippedSkin, PlaceholdersAndAccountName) {

@@ -69,7 +69,7 @@ struct ButtonCase {
   bool accepted;
   SkinRect rect = {};
 
-void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
+  void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
   int style = 0;
   int state = 0;
   uint32_t anchors = 0;
@@ -78,35 +78,88 @@ void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
 using namespace vbutton;
 
 const ButtonCase kButtonCases[] = {
-    {"Full", "1001, n, p, n, n, 10, 20, 30, 40, button, enabled, AnchorRight|AnchorTop", true,
-     {10, 20, 40, 60}, kPush, kEnabled, kAnchorRight | kAnchorTop},
+    {"Full",
+     "1001, n, p, n, n, 10, 20, 30, 40, button, enabled, AnchorRight|AnchorTop",
+     true,
+     {10, 20, 40, 60},
+     kPush,
+     kEnabled,
+     kAnchorRight | kAnchorTop},
     {"ElevenFieldsFail", "1001, n, p, n, n, 10, 20, 30, 40, button, enabled", false},
-    {"EmptyStateIsDisabled", "1, n, , , , 0, 0, 5, 5, button, , none", true, {0, 0, 5, 5}, kPush, 0, 0},
-    {"Track", "1, n, , , , 0, 0, 5, 5, track_button, enabled, none", true, {0, 0, 5, 5}, kTrack, kEnabled},
-    {"Check", "1, n, , , , 0, 0, 5, 5, check, enabled|checked, none", true, {0, 0, 5, 5}, kCheck,
+    {"EmptyStateIsDisabled",
+     "1, n, , , , 0, 0, 5, 5, button, , none",
+     true,
+     {0, 0, 5, 5},
+     kPush,
+     0,
+     0},
+    {"Track",
+     "1, n, , , , 0, 0, 5, 5, track_button, enabled, none",
+     true,
+     {0, 0, 5, 5},
+     kTrack,
+     kEnabled},
+    {"Check",
+     "1, n, , , , 0, 0, 5, 5, check, enabled|checked, none",
+     true,
+     {0, 0, 5, 5},
+     kCheck,
      kEnabled | kChecked},
-    {"CheckGroup3", "1, n, , , , 0, 0, 5, 5, checkgroup(3), Enabled|Hidden, none", true, {0, 0, 5, 5},
-     0x30004, kEnabled | kHidden},
-    {"CheckGroupWithoutCase", "1, n, , , , 0, 0, 5, 5, CheckGroup(2), enabled, none", true, {0, 0, 5, 5},
-     0x20004, kEnabled},
+    {"CheckGroup3",
+     "1, n, , , , 0, 0, 5, 5, checkgroup(3), Enabled|Hidden, none",
+     true,
+     {0, 0, 5, 5},
+     0x30004,
+     kEnabled | kHidden},
+    {"CheckGroupWithoutCase",
+     "1, n, , , , 0, 0, 5, 5, CheckGroup(2), enabled, none",
+     true,
+     {0, 0, 5, 5},
+     0x20004,
+     kEnabled},
     {"CheckGroupOutOfRangeFails", "1, n, , , , 0, 0, 5, 5, checkgroup(256), enabled, none", false},
     {"EmptyTrailingFieldIsNoField", "1, n, , , , 0, 0, 5, 5, button, enabled, ", false},
     {"UnknownStyleFails", "1, n, , , , 0, 0, 5, 5, toggle, enabled, none", false},
-    {"BracketedNumbers", "1, n, , , , (10, 20, 30, 40), button, enabled, none", true, {10, 20, 40, 60},
-     kPush, kEnabled},
-    {"MinusOnFirstNumberIsSkipped", "1, n, , , , -10, -20, 30, 40, button, enabled, none", true,
-     {10, -20, 40, 20}, kPush, kEnabled},
+    {"BracketedNumbers",
+     "1, n, , , , (10, 20, 30, 40), button, enabled, none",
+     true,
+     {10, 20, 40, 60},
+     kPush,
+     kEnabled},
+    {"MinusOnFirstNumberIsSkipped",
+     "1, n, , , , -10, -20, 30, 40, button, enabled, none",
+     true,
+     {10, -20, 40, 20},
+     kPush,
+     kEnabled},
     {"EmptyYFails", "1, n, , , , 10, , 30, 40, button, enabled, none", false},
     {"EmptyHeightFails", "1, n, , , , 10, 20, 30, , button, enabled, none", false},
     {"MissingNormalImageFails", "1, nothere, , , , 0, 0, 5, 5, button, enabled, none", false},
-    {"MissingPressedImageIsEmpty", "1, n, nothere, , , 0, 0, 5, 5, button, enabled, none", true,
-     {0, 0, 5, 5}, kPush, kEnabled},
-    {"EmptyNormalImageAllowed", "1, , , , , 0, 0, 5, 5, button, enabled, none", true, {0, 0, 5, 5}, kPush,
+    {"MissingPressedImageIsEmpty",
+     "1, n, nothere, , , 0, 0, 5, 5, button, enabled, none",
+     true,
+     {0, 0, 5, 5},
+     kPush,
      kEnabled},
-    {"ImageWithEnding", "1, n.bmp, p.BMP, , , 0, 0, 5, 5, button, enabled, none", true, {0, 0, 5, 5},
-     kPush, kEnabled},
-    {"UnknownWordsIgnored", "1, n, , , , 0, 0, 5, 5, button, enabled|shiny, AnchorAll|Glow", true,
-     {0, 0, 5, 5}, kPush, kEnabled, kAnchorAll},
+    {"EmptyNormalImageAllowed",
+     "1, , , , , 0, 0, 5, 5, button, enabled, none",
+     true,
+     {0, 0, 5, 5},
+     kPush,
+     kEnabled},
+    {"ImageWithEnding",
+     "1, n.bmp, p.BMP, , , 0, 0, 5, 5, button, enabled, none",
+     true,
+     {0, 0, 5, 5},
+     kPush,
+     kEnabled},
+    {"UnknownWordsIgnored",
+     "1, n, , , , 0, 0, 5, 5, button, enabled|shiny, AnchorAll|Glow",
+     true,
+     {0, 0, 5, 5},
+     kPush,
+     kEnabled,
+     kAnchorAll},
 };
 
 class SkinButtonLine : public SkinDescTest, public ::testing::WithParamInterface<ButtonCase> {};
@@ -142,10 +195,11 @@ TEST_F(SkinDescTest, ButtonImagesFillTheirLooks) {
 }
 
 TEST_F(SkinDescTest, BadLineFailsTheLoadButTheOthersStand) {
-  EXPECT_FALSE(Load("[button]\n1, n, , , , 0, 0, 5, 5, button, enabled, none\n"
-                    "2, n, , , , 0, 0, 5, 5, bogus, enabled, none\n"
-                    "3, n, , , , 0, 0, 5, 5, check, enabled, none\n"
-                    "[static]\ncolorblock, 0xFF, 0, 0, 5, 5\npicture, n, 0, 0, 5, 5\n"));
+  EXPECT_FALSE(
+      Load("[button]\n1, n, , , , 0, 0, 5, 5, button, enabled, none\n"
+           "2, n, , , , 0, 0, 5, 5, bogus, enabled, none\n"
+           "3, n, , , , 0, 0, 5, 5, check, enabled, none\n"
+           "[static]\ncolorblock, 0xFF, 0, 0, 5, 5\npicture, n, 0, 0, 5, 5\n"));
   ASSERT_EQ(model_.buttons.size(), 2u);
   EXPECT_EQ(model_.buttons[0].id, 1);
   EXPECT_EQ(model_.buttons[1].id, 3);
@@ -162,20 +216,35 @@ struct StaticCase {
   int64_t data = 0;
   SkinRect rect = {};
 
-void PrintTo(const StaticCase& c, std::ostream* os) { *os << c.name; }
+  void PrintTo(const StaticCase& c, std::ostream* os) { *os << c.name; }
   uint32_t flags = 0;
 };
 
 const StaticCase kStaticCases[] = {
-    {"ColorBlock", "colorblock, 0x262626, 0, 32, 280, 800, AnchorTop|AnchorBottom", true, kColorBlock,
-     0x262626, {0, 32, 280, 800}, kAnchorTop | kAnchorBottom},
-    {"ControlDecimal", "control, 3001, 8, 82, 280, 672, AnchorAll", true, kControl, 3001,
-     {8, 82, 280, 672}, kAnchorAll},
+    {"ColorBlock",
+     "colorblock, 0x262626, 0, 32, 280, 800, AnchorTop|AnchorBottom",
+     true,
+     kColorBlock,
+     0x262626,
+     {0, 32, 280, 800},
+     kAnchorTop | kAnchorBottom},
+    {"ControlDecimal",
+     "control, 3001, 8, 82, 280, 672, AnchorAll",
+     true,
+     kControl,
+     3001,
+     {8, 82, 280, 672},
+     kAnchorAll},
     {"ControlHex", "control, 0xBB9, 1, 2, 3, 4", true, kControl, 3001, {1, 2, 3, 4}, 0},
     {"ControlOctal", "control, 010, 1, 2, 3, 4", true, kControl, 8, {1, 2, 3, 4}, 0},
     {"KindWithoutCase", "ColorBlock, 255, 1, 2, 3, 4", true, kColorBlock, 255, {1, 2, 3, 4}, 0},
-    {"BracketsMeanRightAndBottom", "colorblock, 1, (10, 20, 30, 40)", true, kColorBlock, 1,
-     {10, 20, 30, 40}, 0},
+    {"BracketsMeanRightAndBottom",
+     "colorblock, 1, (10, 20, 30, 40)",
+     true,
+     kColorBlock,
+     1,
+     {10, 20, 30, 40},
+     0},
     {"Bitmap", "static, n, 0, 0, 4, 4, Transparent", true, kBitmap, 0, {0, 0, 4, 4}, kTransparent},
     {"BitmapWithEnding", "static, n.Bmp, 0, 0, 4, 4", true, kBitmap, 0, {0, 0, 4, 4}, 0},
     {"Brush", "brush, p, 0, 0, 40, 40, Stretch", true, kBrush, 0, {0, 0, 40, 40}, kStretch},
@@ -184,12 +253,27 @@ const StaticCase kStaticCases[] = {
     {"MissingRectangleFails", "colorblock, 1, 0, 0, 4", false},
     {"EmptyRectangleNumberFails", "control, 1, 0, , 4, 4", false},
     {"UnknownKindFails", "picture, n, 0, 0, 4, 4", false},
-    {"RelievoPrefixes", "control, 1, 0, 0, 4, 4, RelievoOutterAbc|RelievoInnerX|RelievoRaised", true,
-     kControl, 1, {0, 0, 4, 4}, kRelievoOutter | kRelievoInner | kRelievoRaised},
-    {"MisspelledRelievoIgnored", "control, 1, 0, 0, 4, 4, RelievoOuter", true, kControl, 1,
-     {0, 0, 4, 4}, 0},
-    {"KeywordsWithoutCase", "control, 1, 0, 0, 4, 4, anchorright | ANCHORBOTTOM", true, kControl, 1,
-     {0, 0, 4, 4}, kAnchorRight | kAnchorBottom},
+    {"RelievoPrefixes",
+     "control, 1, 0, 0, 4, 4, RelievoOutterAbc|RelievoInnerX|RelievoRaised",
+     true,
+     kControl,
+     1,
+     {0, 0, 4, 4},
+     kRelievoOutter | kRelievoInner | kRelievoRaised},
+    {"MisspelledRelievoIgnored",
+     "control, 1, 0, 0, 4, 4, RelievoOuter",
+     true,
+     kControl,
+     1,
+     {0, 0, 4, 4},
+     0},
+    {"KeywordsWithoutCase",
+     "control, 1, 0, 0, 4, 4, anchorright | ANCHORBOTTOM",
+     true,
+     kControl,
+     1,
+     {0, 0, 4, 4},
+     kAnchorRight | kAnchorBottom},
 };
 
 class SkinStaticLine : public SkinDescTest, public ::testing::WithParamInterface<StaticCase> {};
@@ -211,13 +295,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkinStaticLine, ::testing::ValuesIn(kStaticCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SkinDescTest, FontsAndTexts) {
-  EXPECT_TRUE(Load("[static]\n"
-                   "text, 5, 0, 0, 10, 10, , later\n"
-                   "font, Title, DejaVu Sans, 120, Italic|underline\n"
-                   "text, Hello world, 0, 0, 100, 20, , title, 0xEEEEEE, AlignCenter|AlignVCenter\n"
-                   "text, 7, 1, 2, 3, 4, TextCallback, TITLE\n"
-                   "text, 9, 0, 0, 100, 20, AnchorRight, account, 0xAAAAAA\n"
-                   "font, later, Serif, 90\n"));
+  EXPECT_TRUE(
+      Load("[static]\n"
+           "text, 5, 0, 0, 10, 10, , later\n"
+           "font, Title, DejaVu Sans, 120, Italic|underline\n"
+           "text, Hello world, 0, 0, 100, 20, , title, 0xEEEEEE, AlignCenter|AlignVCenter\n"
+           "text, 7, 1, 2, 3, 4, TextCallback, TITLE\n"
+           "text, 9, 0, 0, 100, 20, AnchorRight, account, 0xAAAAAA\n"
+           "font, later, Serif, 90\n"));
   ASSERT_EQ(model_.fonts.size(), 2u);
   EXPECT_EQ(model_.fonts[0].face, "DejaVu Sans");
   EXPECT_EQ(model_.fonts[0].size_tenths, 120);
@@ -271,7 +356,8 @@ TEST_F(SkinDescTest, LongLinesAreReadInPieces) {
 }
 
 TEST_F(SkinDescTest, Utf8TextAndBom) {
-  EXPECT_TRUE(Load("\xEF\xBB\xBF[static]\nfont, f, Sans, 90\ntext, 设备列表, 0, 0, 100, 20, , f\n"));
+  EXPECT_TRUE(
+      Load("\xEF\xBB\xBF[static]\nfont, f, Sans, 90\ntext, 设备列表, 0, 0, 100, 20, , f\n"));
   ASSERT_EQ(model_.statics.size(), 1u);
   EXPECT_EQ(model_.statics[0].text.text, "设备列表");
 }
@@ -304,11 +390,12 @@ TEST(SkinFields, Numbers) {
 }
 
 TEST_F(SkinDescTest, ModelLookups) {
-  ASSERT_TRUE(Load("[button]\n"
-                   "5, n, , , , 0, 0, 10, 10, button, enabled|hidden, none\n"
-                   "6, n, , , , 0, 0, 10, 10, button, enabled, none\n"
-                   "6, n, , , , 20, 0, 10, 10, button, enabled, none\n"
-                   "[static]\ncolorblock, 3001, 0, 0, 1, 1\ncontrol, 3001, 0, 0, 1, 1\n"));
+  ASSERT_TRUE(
+      Load("[button]\n"
+           "5, n, , , , 0, 0, 10, 10, button, enabled|hidden, none\n"
+           "6, n, , , , 0, 0, 10, 10, button, enabled, none\n"
+           "6, n, , , , 20, 0, 10, 10, button, enabled, none\n"
+           "[static]\ncolorblock, 3001, 0, 0, 1, 1\ncontrol, 3001, 0, 0, 1, 1\n"));
   EXPECT_EQ(model_.IndexFromId(6), 1);
   EXPECT_EQ(model_.IndexFromId(9), -1);
   EXPECT_EQ(model_.HitTest({5, 5}), 1);  // the hidden one is skipped

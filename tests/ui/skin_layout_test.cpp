@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Anchors, ::testing::ValuesIn(kAnchorCases),
 
 TEST(AnchorLayout, CenterUsesHalvesRoundedDown) {
   // 1001 / 2 = 500 and 801 / 2 = 400.
-  EXPECT_EQ(AnchorRect({300, 0, 500, 1}, kAnchorCenter, 1001, 1, 801, 1), (SkinRect{400, 0, 600, 1}));
+  EXPECT_EQ(AnchorRect({300, 0, 500, 1}, kAnchorCenter, 1001, 1, 801, 1),
+            (SkinRect{400, 0, 600, 1}));
 }
 
 SkinModel Sample() {

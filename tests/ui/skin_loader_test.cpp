@@ -66,9 +66,14 @@ struct LocaleCase {
 
 TEST(SkinLocaleNames, FromEnvironmentValues) {
   const LocaleCase cases[] = {
-      {"zh_CN.UTF-8", "zh-CN"}, {"en_US", "en-US"},       {"C", ""},
-      {"POSIX", ""},            {"C.UTF-8", ""},          {"zh_CN:en_US", "zh-CN"},
-      {"de_DE@euro", "de-DE"},  {"ja", "ja"},
+      {"zh_CN.UTF-8", "zh-CN"},
+      {"en_US", "en-US"},
+      {"C", ""},
+      {"POSIX", ""},
+      {"C.UTF-8", ""},
+      {"zh_CN:en_US", "zh-CN"},
+      {"de_DE@euro", "de-DE"},
+      {"ja", "ja"},
   };
   for (const auto& c : cases) EXPECT_EQ(LocaleNameFromEnv(c.env), c.name) << c.env;
 }

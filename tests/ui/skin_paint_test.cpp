@@ -19,7 +19,9 @@ class RecordingCanvas : public SkinCanvas, public SkinTextOwner {
     Add(t ? "blit-transparent" : "blit", &b, {x, y, x + w, y + h});
   }
   void Stretch(const SkinBitmap& b, const SkinRect& r) override { Add("stretch", &b, r); }
-  void FillRect(const SkinRect& r, uint32_t c) override { Add("fill " + std::to_string(c), nullptr, r); }
+  void FillRect(const SkinRect& r, uint32_t c) override {
+    Add("fill " + std::to_string(c), nullptr, r);
+  }
   void AdjustPixels(const SkinRect& r, int delta) override {
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) pixels[{x, y}] += delta;
@@ -42,7 +44,9 @@ class RecordingCanvas : public SkinCanvas, public SkinTextOwner {
     const SkinBitmap* bmp;
     SkinRect rect;
   };
-  void Add(std::string what, const SkinBitmap* b, SkinRect r) { ops.push_back({std::move(what), b, r}); }
+  void Add(std::string what, const SkinBitmap* b, SkinRect r) {
+    ops.push_back({std::move(what), b, r});
+  }
 
   std::vector<Op> ops;
   int At(int x, int y) { return pixels[{x, y}]; }
@@ -81,9 +85,9 @@ TEST(SkinPaint, ButtonCopyModes) {
     const char* what;
     SkinRect rect;
   } cases[] = {
-      {0, "blit", {10, 10, 30, 34}},                    // the rectangle-sized part, inside the image
+      {0, "blit", {10, 10, 30, 34}},  // the rectangle-sized part, inside the image
       {kTransparent, "blit-transparent", {10, 10, 30, 34}},
-      {kStretch, "blit", {10, 10, 34, 34}},             // the whole image at its own size
+      {kStretch, "blit", {10, 10, 34, 34}},  // the whole image at its own size
   };
   for (const auto& k : cases) {
     b.anchors = k.anchors;
@@ -139,15 +143,16 @@ TEST(SkinPaint, BevelRings) {
 
   RecordingCanvas c;
   for (const auto& p : sunken) c.AdjustPixels(p.rect, p.delta);
-  EXPECT_EQ(c.At(9, 15), -10);   // left ring 1
-  EXPECT_EQ(c.At(7, 15), -20);   // left ring 3
-  EXPECT_EQ(c.At(20, 15), 5);    // right ring 1
-  EXPECT_EQ(c.At(22, 15), 15);   // right ring 3
-  EXPECT_EQ(c.At(15, 9), -10);   // top ring 1
-  EXPECT_EQ(c.At(15, 20), 5);    // bottom ring 1
-  EXPECT_EQ(c.At(9, 9), -20);    // corner shared by left and top, changed twice
+  EXPECT_EQ(c.At(9, 15), -10);  // left ring 1
+  EXPECT_EQ(c.At(7, 15), -20);  // left ring 3
+  EXPECT_EQ(c.At(20, 15), 5);   // right ring 1
+  EXPECT_EQ(c.At(22, 15), 15);  // right ring 3
+  EXPECT_EQ(c.At(15, 9), -10);  // top ring 1
+  EXPECT_EQ(c.At(15, 20), 5);   // bottom ring 1
+  EXPECT_EQ(c.At(9, 9), -20);   // corner shared by left and top, changed twice
   EXPECT_EQ(c.pixels.count(std::make_pair(15, 15)), 0u);  // nothing inside
-  EXPECT_EQ(c.pixels.count(std::make_pair(20, 20)), 0u);  // the inner corner of the right and bottom rings
+  EXPECT_EQ(c.pixels.count(std::make_pair(20, 20)),
+            0u);  // the inner corner of the right and bottom rings
 
   RecordingCanvas raised;
   for (const auto& p : ReliefPieces(r, true)) raised.AdjustPixels(p.rect, p.delta);

@@ -1,15 +1,16 @@
 // The tile grid's arithmetic: layouts, selection after a layout change, drag
 // thresholds, swapping, the picture-in-picture window's place.
-#include <gtest/gtest.h>
-
 #include "ui/core/tile_layout.h"
+
+#include <gtest/gtest.h>
 
 using namespace tiles;
 
 TEST(TileLayout, TwoByTwoIn801x601) {
   const auto r = LayoutTiles(801, 601, 2, 2);
   ASSERT_EQ(r.size(), 4u);
-  const SkinRect expect[] = {{1, 1, 400, 300}, {401, 1, 800, 300}, {1, 301, 400, 600}, {401, 301, 800, 600}};
+  const SkinRect expect[] = {
+      {1, 1, 400, 300}, {401, 1, 800, 300}, {1, 301, 400, 600}, {401, 301, 800, 600}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(r[i], expect[i]) << i;
     EXPECT_EQ(r[i].Width(), 399);
@@ -64,7 +65,7 @@ TEST(TileDrag, Thresholds) {
   struct Case {
     int dx, dy;
     bool starts;
-  } cases[] = {{4, 0, false}, {-4, 0, false}, {5, 0, true}, {-5, 0, true}, {0, 4, false},
+  } cases[] = {{4, 0, false}, {-4, 0, false}, {5, 0, true},  {-5, 0, true}, {0, 4, false},
                {0, 5, true},  {0, -5, true},  {4, 4, false}, {0, 0, false}};
   for (const auto& c : cases) EXPECT_EQ(DragStarts(c.dx, c.dy), c.starts) << c.dx << "," << c.dy;
 }

@@ -3,16 +3,15 @@
 // cursor goes for a record list, dragging with its clamps, flinging and the
 // rest before playing, position reports, resizing, zooming and the keys.
 // Event times are plain milliseconds; no timers run.
-#include <gtest/gtest.h>
+#include "ui/core/timeline.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "ui/core/timeline.h"
 
 using namespace timeline;
 
@@ -52,7 +51,9 @@ CloudRecord Rec(int64_t start, int32_t duration, int32_t tag = 0) {
 }
 
 // Two recordings on 2024-05-10 UTC: 08:00-08:30 and 18:00-18:30 (an event).
-std::vector<CloudRecord> MayDay() { return {Rec(kMay10 + 8 * kHour, 1800), Rec(kMay10 + 18 * kHour, 1800, 1)}; }
+std::vector<CloudRecord> MayDay() {
+  return {Rec(kMay10 + 8 * kHour, 1800), Rec(kMay10 + 18 * kHour, 1800, 1)};
+}
 
 class Timeline : public ::testing::Test {
  protected:
@@ -121,8 +122,10 @@ TEST_F(Timeline, MarksFollowTheLocalClock) {
     for (const auto& mk : marks) n += mk.label == label;
     return n;
   };
-  const auto spring = marks_of_day({Rec(kBerlinMar31 + 5 * kHour, 60), Rec(kBerlinMar31 + 13 * kHour, 7200)});
-  const auto autumn = marks_of_day({Rec(kBerlinOct27 + 11 * kHour, 60), Rec(kBerlinOct27 + 21 * kHour, 60)});
+  const auto spring =
+      marks_of_day({Rec(kBerlinMar31 + 5 * kHour, 60), Rec(kBerlinMar31 + 13 * kHour, 7200)});
+  const auto autumn =
+      marks_of_day({Rec(kBerlinOct27 + 11 * kHour, 60), Rec(kBerlinOct27 + 21 * kHour, 60)});
   // The day starts with an hour mark, then five-minute and ten-minute marks.
   const std::vector<Mark> start = {{0, 16, "00:00"}, {60, 4, ""}, {120, 8, "00:10"}, {180, 4, ""}};
   EXPECT_EQ(std::vector<Mark>(spring.begin(), spring.begin() + 4), start);
@@ -207,8 +210,10 @@ TEST_F(Timeline, SetRecordsPutsTheCursorInARecording) {
   struct Case {
     int64_t t, cursor;
   } cases[] = {
-      {a - 5000, a},         {a, a},  {a + 100, a + 100}, {a + 1800, b},     {b - 1, b},
-      {b + 1799, b + 1799}, {b + 1800, b + 1800}, {b + 99999, b + 1800},
+      {a - 5000, a},        {a, a},
+      {a + 100, a + 100},   {a + 1800, b},
+      {b - 1, b},           {b + 1799, b + 1799},
+      {b + 1800, b + 1800}, {b + 99999, b + 1800},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(m.SetRecords(&day, c.t));
@@ -229,12 +234,12 @@ TEST_F(Timeline, DraggingMovesTheScaleAndStopsAtTheRecordingsEnds) {
     std::initializer_list<int> moves;  // from x = 500
     int64_t cursor;
   } cases[] = {
-      {a + 1000, {510}, a + 950},                 // right: back in time, 5 s a pixel
-      {a + 1000, {490, 480}, a + 1100},           // left: forward
-      {a + 1000, {700, 900}, a},                  // stops at the first start
-      {end - 100, {400, 100}, end},               // stops at the last end
-      {a + 1000, {300, 500}, a + 1000},           // there and back
-      {a, {600, 480}, a + 600},                   // leaves the clamp at once
+      {a + 1000, {510}, a + 950},        // right: back in time, 5 s a pixel
+      {a + 1000, {490, 480}, a + 1100},  // left: forward
+      {a + 1000, {700, 900}, a},         // stops at the first start
+      {end - 100, {400, 100}, end},      // stops at the last end
+      {a + 1000, {300, 500}, a + 1000},  // there and back
+      {a, {600, 480}, a + 600},          // leaves the clamp at once
   };
   for (const auto& c : cases) {
     Load(c.from);
@@ -266,8 +271,8 @@ TEST_F(Timeline, ReleaseFlingsOnlyAFastLongThrow) {
     bool flings;
     double speed;
   } cases[] = {
-      {-100, 100, true, 2.5},  {100, 100, true, 2.5},  {-16, 1, false, 0},
-      {-17, 50, true, 0.85},   {-17, 60, false, 0},     {-30, 0, true, 75},  // same millisecond
+      {-100, 100, true, 2.5}, {100, 100, true, 2.5}, {-16, 1, false, 0},
+      {-17, 50, true, 0.85},  {-17, 60, false, 0},   {-30, 0, true, 75},  // same millisecond
   };
   for (const auto& c : cases) {
     Load(kMay10 + 12 * kHour);
@@ -339,12 +344,9 @@ TEST_F(Timeline, PositionReportsMoveTheCursorUnlessTheUserHoldsIt) {
   } cases[] = {
       {kIdle, 9, at + 1, true, true},    // within the same pixel: only the label
       {kIdle, 10, at + 5, true, false},  // one pixel further: the pieces too
-      {kIdle, 10, at - 1, true, false},
-      {kIdle, 9, at, false, false},
-      {kIdle, 7, at + 60, false, false},
-      {kIdle, 8, at + 60, false, false},
-      {kDragging, 9, at + 60, false, false},
-      {kSettling, 9, at + 60, false, false},
+      {kIdle, 10, at - 1, true, false},      {kIdle, 9, at, false, false},
+      {kIdle, 7, at + 60, false, false},     {kIdle, 8, at + 60, false, false},
+      {kDragging, 9, at + 60, false, false}, {kSettling, 9, at + 60, false, false},
   };
   for (const auto& c : cases) {
     Load(kMay10);
@@ -352,7 +354,8 @@ TEST_F(Timeline, PositionReportsMoveTheCursorUnlessTheUserHoldsIt) {
     if (c.state == kDragging) m.Press(100, 0);
     if (c.state == kSettling) Drag(100, {});
     const Effects fx = m.Position(c.code, c.value);
-    EXPECT_EQ(m.cursor(), c.moves ? c.value : at) << c.state << " " << c.code << " " << c.value - at;
+    EXPECT_EQ(m.cursor(), c.moves ? c.value : at)
+        << c.state << " " << c.code << " " << c.value - at;
     EXPECT_EQ(fx.repaint_label, c.moves && c.label_only);
     EXPECT_EQ(fx.repaint, c.moves && !c.label_only);
   }
@@ -377,9 +380,10 @@ TEST_F(Timeline, ZoomKeepsTheTimeUnderTheMarker) {
     int seconds_per_pixel;
     bool rebuilds;
   } steps[] = {
-      {120, 3, true},   {120, 2, true},  {60, 2, false}, {60, 1, true},   {120, 1, false},  // the closest
-      {-240, 3, true},  {-120, 5, true}, {-600, 60, true}, {-120, 60, false},  // the widest
-      {480, 5, true},  // back to the default
+      {120, 3, true},  {120, 2, true},  {60, 2, false},   {60, 1, true},
+      {120, 1, false},                                                        // the closest
+      {-240, 3, true}, {-120, 5, true}, {-600, 60, true}, {-120, 60, false},  // the widest
+      {480, 5, true},                                                         // back to the default
   };
   for (const auto& s : steps) {
     const Effects fx = m.Wheel(s.delta);
@@ -400,13 +404,20 @@ TEST_F(Timeline, KeysStepJumpAndPlayAfterTheRest) {
     bool shift;
     int64_t to;  // no move: no rest either
   } cases[] = {
-      {a + 900, Key::kLeft, false, a + 890},    {a + 900, Key::kRight, false, a + 910},
-      {a + 900, Key::kLeft, true, a + 840},     {a + 900, Key::kRight, true, a + 960},
-      {a + 5, Key::kLeft, false, a},            {end - 5, Key::kRight, true, end},
-      {a, Key::kLeft, false, a},                {b + 100, Key::kPageUp, false, b},
-      {b, Key::kPageUp, false, a},              {a, Key::kPageUp, false, a},
-      {a + 100, Key::kPageDown, false, b},      {b + 100, Key::kPageDown, false, b + 100},
-      {b + 100, Key::kHome, false, a},          {a + 100, Key::kEnd, false, end},
+      {a + 900, Key::kLeft, false, a + 890},
+      {a + 900, Key::kRight, false, a + 910},
+      {a + 900, Key::kLeft, true, a + 840},
+      {a + 900, Key::kRight, true, a + 960},
+      {a + 5, Key::kLeft, false, a},
+      {end - 5, Key::kRight, true, end},
+      {a, Key::kLeft, false, a},
+      {b + 100, Key::kPageUp, false, b},
+      {b, Key::kPageUp, false, a},
+      {a, Key::kPageUp, false, a},
+      {a + 100, Key::kPageDown, false, b},
+      {b + 100, Key::kPageDown, false, b + 100},
+      {b + 100, Key::kHome, false, a},
+      {a + 100, Key::kEnd, false, end},
   };
   for (const auto& c : cases) {
     Load(c.from);

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
-
 #include <vector>
 
 #include "ui/timeline_wnd.h"

@@ -1,6 +1,6 @@
-#include "ui/core/tooltip_place.h"
-
 #include <gtest/gtest.h>
+
+#include "ui/core/tooltip_place.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // picture-in-picture window, the dialogs and the main window's layout
 // commands. Devices are absent here; tests/e2e opens real ones.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -15,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +39,9 @@ class ViewerWidgets : public ::testing::Test {
   void SetUp() override {
     setenv("ZORVIX_KEYRING", "off", 1);
     InstallQtVideo();
-    dir_ = fs::temp_directory_path() / ("zorvix-ui-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("zorvix-ui-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
     InitConfigDir("Zorvix", dir_.string());
@@ -87,7 +86,8 @@ TEST_F(ViewerWidgets, PaneLaysOutTwoByTwoIn801x601) {
   pane.resize(801, 601);
   pane.SetLayout(2, 2);
   pane.show();
-  const QRect expect[] = {{1, 1, 399, 299}, {401, 1, 399, 299}, {1, 301, 399, 299}, {401, 301, 399, 299}};
+  const QRect expect[] = {
+      {1, 1, 399, 299}, {401, 1, 399, 299}, {1, 301, 399, 299}, {401, 301, 399, 299}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(pane.Tile(i)->geometry(), expect[i]) << i;
     EXPECT_TRUE(pane.Tile(i)->isVisible());
@@ -169,7 +169,9 @@ TEST_F(ViewerWidgets, SinkEventsBecomeStatusTextsInTheirColours) {
   tile->SetStatus(kTileWaitingStream);
   EXPECT_EQ(tile->StatusString(), "Waiting for the media stream ...");
   QImage img = tile->grab().toImage();
-  EXPECT_GT(CountPixels(img, [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; }), 50);
+  EXPECT_GT(
+      CountPixels(img, [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; }),
+      50);
 
   AvEventTargetPtr target = tile->NotifyTarget();
   target->PostAvEvent(kMsgAvEvent, 2, 0);  // the first picture
@@ -181,7 +183,9 @@ TEST_F(ViewerWidgets, SinkEventsBecomeStatusTextsInTheirColours) {
   Settle();
   EXPECT_EQ(tile->StatusString(), "Device reaches the max connections!");
   img = tile->grab().toImage();
-  EXPECT_GT(CountPixels(img, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }), 50);
+  EXPECT_GT(
+      CountPixels(img, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }),
+      50);
 
   target->PostAvEvent(kMsgAvEvent, -10099, 0);
   Settle();
@@ -192,7 +196,9 @@ TEST_F(ViewerWidgets, SinkEventsBecomeStatusTextsInTheirColours) {
   target->PostAvEvent(kMsgAvEvent, 13, 0);
   Settle();
   img = tile->grab().toImage();
-  EXPECT_GT(CountPixels(img, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; }), 20);
+  EXPECT_GT(
+      CountPixels(img, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; }),
+      20);
 }
 
 TEST_F(ViewerWidgets, PipWindowWithRedFrameAndWaitingText) {
@@ -215,7 +221,9 @@ TEST_F(ViewerWidgets, PipWindowWithRedFrameAndWaitingText) {
   const QImage img = pip->grab().toImage();
   EXPECT_EQ(img.pixelColor(2, 2), QColor(255, 0, 0));
   EXPECT_EQ(img.pixelColor(20, 20), QColor(0, 0, 0));
-  EXPECT_GT(CountPixels(img, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; }), 20);
+  EXPECT_GT(
+      CountPixels(img, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; }),
+      20);
   // A session error hides it again.
   target->PostAvEvent(kMsgAvEvent, -10008, 0);
   Settle();
@@ -245,7 +253,7 @@ TEST_F(ViewerWidgets, LoginWritesTheLoginSection) {
     int rc;
     bool save;
     bool accepted;
-    const char* box;       // start of the message, "" for none
+    const char* box;  // start of the message, "" for none
     bool written;
     bool has_password;
   } cases[] = {
@@ -268,8 +276,10 @@ TEST_F(ViewerWidgets, LoginWritesTheLoginSection) {
     dlg.save_check()->setChecked(c.save);
     dlg.OnLogin();
     EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.rc;
-    if (*c.box) EXPECT_TRUE(shown.startsWith(c.box)) << shown.toStdString();
-    else EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+    if (*c.box)
+      EXPECT_TRUE(shown.startsWith(c.box)) << shown.toStdString();
+    else
+      EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
     const std::string text = ConfigText();
     EXPECT_EQ(text.find("user=demo@zorvix.test") != std::string::npos, c.written) << text;
     EXPECT_EQ(text.find("password=secret") != std::string::npos, c.has_password) << text;
@@ -302,7 +312,8 @@ TEST_F(ViewerWidgets, IdleDialogStoresMinutesAsSeconds) {
 
 TEST_F(ViewerWidgets, AboutShowsTitleAndVersion) {
   CAboutDlg dlg;
-  EXPECT_TRUE(dlg.text_label()->text().startsWith("Zorvix V")) << dlg.text_label()->text().toStdString();
+  EXPECT_TRUE(dlg.text_label()->text().startsWith("Zorvix V"))
+      << dlg.text_label()->text().toStdString();
   std::string text = "Garden";
   CGetTextDlg input(IDS_ADD_GROUP, IDS_GROUP_NAME_PROMPT, "Garden");
   EXPECT_EQ(input.windowTitle(), "Add Group");
@@ -315,7 +326,11 @@ TEST_F(ViewerWidgets, EmptyDeviceListSaysNoItem) {
   list.SetDevices(nullptr, "");
   list.show();
   const QImage img = list.grab().toImage();
-  EXPECT_GT(CountPixels(img, [](QColor c) { return c.red() > 150 && c.red() == c.green() && c.green() == c.blue(); }), 10);
+  EXPECT_GT(CountPixels(img,
+                        [](QColor c) {
+                          return c.red() > 150 && c.red() == c.green() && c.green() == c.blue();
+                        }),
+            10);
 }
 
 TEST_F(ViewerWidgets, MainWindowLayoutsModesAndSmallSizes) {

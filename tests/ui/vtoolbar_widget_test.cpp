@@ -1,8 +1,6 @@
 // CVToolbar over Qt: real mouse events on the offscreen platform reach the
 // tracker, clicks become button events or posted commands, and the tooltip
 // window appears after the delay.
-#include "ui/vtoolbar.h"
-
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -10,6 +8,7 @@
 
 #include "ui/core/button_words.h"
 #include "ui/tooltip_wnd.h"
+#include "ui/vtoolbar.h"
 
 namespace {
 

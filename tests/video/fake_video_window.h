@@ -54,8 +54,8 @@ class FakeVideoRender : public CVideoRenderBase {
     return 0;
   }
   void CloseSurfaces() override {}
-  int Draw(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v,
-           int chroma_stride, int display_mode) override {
+  int Draw(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v, int chroma_stride,
+           int display_mode) override {
     drawn.push_back(SumPlanes(y, u, v, luma_stride, chroma_stride, pic_width_, pic_height_));
     return 0;
   }

@@ -67,8 +67,10 @@ std::vector<AccessUnit> Encode(const StreamSpec& s) {
   av_opt_set(c->priv_data, "tune", "zerolatency", 0);
   std::string params;
   if (s.hevc)
-    params = "log-level=none:info=0:min-cu-size=8:bframes=0:scenecut=0:frame-threads=1:pools=none:keyint=" +
-             std::to_string(s.gop) + ":min-keyint=" + std::to_string(s.gop);
+    params =
+        "log-level=none:info=0:min-cu-size=8:bframes=0:scenecut=0:frame-threads=1:pools=none:"
+        "keyint=" +
+        std::to_string(s.gop) + ":min-keyint=" + std::to_string(s.gop);
   else
     params = "scenecut=0:bframes=0:threads=1:keyint=" + std::to_string(s.gop) +
              ":min-keyint=" + std::to_string(s.gop);
@@ -136,8 +138,8 @@ std::vector<PlaneSums> ReferenceDecode(const std::vector<AccessUnit>& units, boo
   Packet pkt(av_packet_alloc());
   auto drain = [&] {
     while (avcodec_receive_frame(c.get(), f.get()) == 0) {
-      sums.push_back(SumPlanes(f->data[0], f->data[1], f->data[2], f->linesize[0],
-                               f->linesize[1], f->width, f->height));
+      sums.push_back(SumPlanes(f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1],
+                               f->width, f->height));
       av_frame_unref(f.get());
     }
   };
@@ -162,4 +164,3 @@ std::vector<size_t> NalOffsets(const AccessUnit& u) {
     }
   return offsets;
 }
-

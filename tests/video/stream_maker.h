@@ -16,9 +16,9 @@ struct StreamSpec {
   int width = 176;
   int height = 144;
   int frames = 3;
-  int gop = 30;               // frames from one key frame to the next
+  int gop = 30;  // frames from one key frame to the next
   std::string preset = "ultrafast";
-  std::string extra_params;   // appended to x264-params / x265-params ("a=b:c=d")
+  std::string extra_params;  // appended to x264-params / x265-params ("a=b:c=d")
 };
 
 // One Annex B access unit per frame (key frames begin with the parameter sets).

@@ -15,8 +15,12 @@ struct Picture {
   int width, height, luma_stride, chroma_stride;
   std::vector<uint8_t> y, u, v;
   Picture(int w, int h, int luma_pad = 0, int chroma_pad = 0)
-      : width(w), height(h), luma_stride(w + luma_pad), chroma_stride((w + 1) / 2 + chroma_pad),
-        y(static_cast<size_t>(luma_stride) * h), u(static_cast<size_t>(chroma_stride) * ((h + 1) / 2)),
+      : width(w),
+        height(h),
+        luma_stride(w + luma_pad),
+        chroma_stride((w + 1) / 2 + chroma_pad),
+        y(static_cast<size_t>(luma_stride) * h),
+        u(static_cast<size_t>(chroma_stride) * ((h + 1) / 2)),
         v(u.size()) {}
   YuvSource Source() const {
     return {y.data(), u.data(), v.data(), luma_stride, chroma_stride, width, height};
@@ -31,7 +35,7 @@ TEST(YuvTables, TruncatedTowardZero) {
   EXPECT_EQ(t.cb_to_blue[0], -226);  // 1.772 * -128 = -226.8
   EXPECT_EQ(t.cb_to_blue[255], 225);
   EXPECT_EQ(t.cb_to_blue[128], 0);
-  EXPECT_EQ(t.cb_to_green[0], -44);  // -44.05
+  EXPECT_EQ(t.cb_to_green[0], -44);   // -44.05
   EXPECT_EQ(t.cr_to_green[255], 90);  // 90.69
   EXPECT_EQ(t.cr_to_red[0], -179);    // -179.46
   EXPECT_EQ(t.cr_to_red[129], 1);
@@ -71,8 +75,8 @@ TEST(YuvConvert, KnownPixelsAndLayouts) {
 
   std::vector<uint8_t> uyvy(8 * 2);
   ASSERT_TRUE(ConvertReference(p.Source(), kSurfaceUyvy, uyvy.data(), 8));
-  const uint8_t want_uyvy[16] = {128, 0, 128, 64, 0, 128, 255, 255,
-                                 128, 10, 128, 20, 0, 30, 255, 40};
+  const uint8_t want_uyvy[16] = {128, 0,  128, 64, 0, 128, 255, 255,
+                                 128, 10, 128, 20, 0, 30,  255, 40};
   EXPECT_EQ(0, memcmp(uyvy.data(), want_uyvy, 16));
 
   const int pitch = 8;
@@ -111,7 +115,8 @@ TEST(YuvConvert, FastEqualsReferenceForEveryValue) {
       p.u[by * p.chroma_stride + bx] = static_cast<uint8_t>(pair & 0xFF);
       p.v[by * p.chroma_stride + bx] = static_cast<uint8_t>(pair >> 8);
       for (int i = 0; i < 4; ++i)
-        p.y[(2 * by + i / 2) * p.luma_stride + 2 * bx + i % 2] = static_cast<uint8_t>(round * 4 + i);
+        p.y[(2 * by + i / 2) * p.luma_stride + 2 * bx + i % 2] =
+            static_cast<uint8_t>(round * 4 + i);
     }
   for (SurfaceFormat f : {kSurfaceRgb565, kSurfaceRgb32}) {
     const int pitch = MinSurfacePitch(f, kSide);

@@ -65,7 +65,7 @@ TEST(SpsReader, ReadsSizesOfRealParameterSets) {
     std::copy(sps.begin(), sps.end(), copy.get());
     int w = 0, h = 0;
     bool ok = c.stream.hevc ? ReadH265SpsSize(copy.get(), sps.size(), &w, &h)
-                          : ReadH264SpsSize(copy.get(), sps.size(), &w, &h);
+                            : ReadH264SpsSize(copy.get(), sps.size(), &w, &h);
     ASSERT_TRUE(ok);
     EXPECT_EQ(w, c.want_width);
     EXPECT_EQ(h, c.want_height);
@@ -76,7 +76,7 @@ TEST(SpsReader, ReadsSizesOfRealParameterSets) {
       std::copy(sps.begin(), sps.begin() + n, part.get());
       int pw = 0, ph = 0;
       bool pok = c.stream.hevc ? ReadH265SpsSize(part.get(), n, &pw, &ph)
-                             : ReadH264SpsSize(part.get(), n, &pw, &ph);
+                               : ReadH264SpsSize(part.get(), n, &pw, &ph);
       if (pok) {
         EXPECT_TRUE(pw == w && ph == h);
       }
@@ -94,7 +94,7 @@ TEST(SpsReader, SkipsScalingListsOfAHighProfileSps) {
   ASSERT_FALSE(key.empty());
   auto sps = FindNal(key, false, 7);
   ASSERT_GT(sps.size(), FindNal(units[0], false, 7).size() + 20);  // eight lists added
-  EXPECT_EQ(sps[1], 100);  // High profile
+  EXPECT_EQ(sps[1], 100);                                          // High profile
 
   int w = 0, h = 0;
   ASSERT_TRUE(ReadH264SpsSize(sps.data(), sps.size(), &w, &h));
@@ -272,8 +272,7 @@ TEST(VideoDecoder, PicturesEqualLibavcodecsOwnDecode) {
     CVideoDecDDraw dec(window.get(), &factory);
     ASSERT_EQ(dec.RendererCount(), 1);
     for (const AccessUnit& u : units)
-      EXPECT_EQ(dec.DecodeAndShow(hevc ? CODEC_H265 : CODEC_H264, u.data(), u.size(), 2),
-                1);
+      EXPECT_EQ(dec.DecodeAndShow(hevc ? CODEC_H265 : CODEC_H264, u.data(), u.size(), 2), 1);
     ASSERT_EQ(factory.renders.size(), 1u);
     EXPECT_EQ(factory.renders[0]->drawn, want);
     EXPECT_EQ(window->pictures_drawn, 8);

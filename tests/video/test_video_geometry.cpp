@@ -62,7 +62,7 @@ TEST(RenderGeometry, WheelZoomStepsAndLimits) {
   EXPECT_TRUE(WheelZoom(&src, 120, 1920, 1080));
   EXPECT_EQ(src, (VideoRect{120, 67, 1800, 1013}));  // 120 pixels a side
   EXPECT_TRUE(WheelZoom(&src, -120, 1920, 1080));
-  EXPECT_EQ(src, whole);  // one step out is the whole picture again
+  EXPECT_EQ(src, whole);                            // one step out is the whole picture again
   EXPECT_FALSE(WheelZoom(&src, -120, 1920, 1080));  // not zoomed: nothing to undo
 
   int steps = 0;
@@ -77,7 +77,7 @@ TEST(RenderGeometry, WheelZoomStepsAndLimits) {
 
 TEST(RenderGeometry, NavigatorAndZoomFrame) {
   const VideoRect dest{0, 0, 800, 450};
-  EXPECT_EQ(NavigatorRect(dest, 640, 360), (VideoRect{700, 392, 796, 446}));  // 96 wide
+  EXPECT_EQ(NavigatorRect(dest, 640, 360), (VideoRect{700, 392, 796, 446}));    // 96 wide
   EXPECT_EQ(NavigatorRect(dest, 1920, 1080), (VideoRect{556, 311, 796, 446}));  // width / 8
   EXPECT_EQ(NavigatorRect(dest, 767, 432).Width(), 96);
   EXPECT_EQ(NavigatorRect(dest, 768, 432).Width(), 96);  // 768 / 8 = 96 as well
@@ -104,8 +104,8 @@ TEST(RenderGeometry, DraggingInTheNavigatorCentresAndClamps) {
 
 class RenderBaseTest : public ::testing::Test {
  protected:
-  RenderBaseTest() : window_(std::make_shared<FakeVideoWindow>(VideoRect{0, 0, 800, 450})),
-                     render_(window_) {
+  RenderBaseTest()
+      : window_(std::make_shared<FakeVideoWindow>(VideoRect{0, 0, 800, 450})), render_(window_) {
     for (auto* plane : {&y_, &u_, &v_}) plane->assign(1920 * 1080, 100);
   }
   DecodedPicture Picture(int w, int h) {

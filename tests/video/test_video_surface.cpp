@@ -14,8 +14,10 @@ TEST(VideoSurface, EachFormatLocksWithPointerAndPitch) {
   struct Case {
     int format;
     int width, height;
-  } cases[] = {{kVideoSurfaceUyvy, 175, 99}, {kVideoSurfaceI420, 175, 99},
-               {kVideoSurfaceRgb565, 1920, 1080}, {kVideoSurfaceRgb32, 33, 1}};
+  } cases[] = {{kVideoSurfaceUyvy, 175, 99},
+               {kVideoSurfaceI420, 175, 99},
+               {kVideoSurfaceRgb565, 1920, 1080},
+               {kVideoSurfaceRgb32, 33, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     auto s = VideoSurface::Create(c.format, c.width, c.height);
@@ -25,8 +27,10 @@ TEST(VideoSurface, EachFormatLocksWithPointerAndPitch) {
     EXPECT_EQ(s->Pitch() % VideoSurface::kPitchAlign, 0);
     EXPECT_GE(s->Bytes(), SurfaceBytes(format, c.width, c.height, s->Pitch()));
 
-    std::vector<uint8_t> y(c.width * c.height, 200), uv(((c.width + 1) / 2) * ((c.height + 1) / 2), 128);
-    const YuvSource src{y.data(), uv.data(), uv.data(), c.width, (c.width + 1) / 2, c.width, c.height};
+    std::vector<uint8_t> y(c.width * c.height, 200),
+        uv(((c.width + 1) / 2) * ((c.height + 1) / 2), 128);
+    const YuvSource src{y.data(),          uv.data(), uv.data(), c.width,
+                        (c.width + 1) / 2, c.width,   c.height};
     {
       VideoSurfaceLock lock(*s);
       ASSERT_NE(lock.bits(), nullptr);
@@ -40,7 +44,8 @@ TEST(VideoSurface, EachFormatLocksWithPointerAndPitch) {
       }
       ASSERT_TRUE(ConvertFast(src, format, lock.bits(), lock.pitch()));
       const uint8_t first = lock.bits()[c.format == kVideoSurfaceUyvy ? 1 : 0];
-      EXPECT_EQ(first, c.format == kVideoSurfaceRgb565 ? ((200 >> 3) | ((200 & 0xFC) << 3)) & 0xFF : 200);
+      EXPECT_EQ(first,
+                c.format == kVideoSurfaceRgb565 ? ((200 >> 3) | ((200 & 0xFC) << 3)) & 0xFF : 200);
     }
     s->Clear();
     VideoSurfaceLock lock(*s);

@@ -50,8 +50,7 @@ void ButtonTracker::OnMouseMove(SkinPoint p) {
     }
     return;
   }
-  if (enabled && phase_ != kPhaseIdle && !Has(current_, kChecked))
-    Draw(current_, kLookNormal);
+  if (enabled && phase_ != kPhaseIdle && !Has(current_, kChecked)) Draw(current_, kLookNormal);
   if (phase_ == kPhaseHover) {
     current_ = -1;
     ReleaseCapture();
@@ -104,8 +103,7 @@ void ButtonTracker::OnLButtonUp() {
   } else if (style & kPush) {
     host_.OnButtonEvent(index, IsTrack(style) ? kEventReleased : kEventClicked);
     // The handler may have moved, hidden or removed buttons.
-    if (Valid(index) && host_.PtInButton(index, host_.CursorPos()))
-      Draw(index, kLookHover);
+    if (Valid(index) && host_.PtInButton(index, host_.CursorPos())) Draw(index, kLookHover);
   }
   phase_ = kPhaseHover;
 }

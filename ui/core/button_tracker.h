@@ -88,7 +88,7 @@ class ButtonTracker {
   void ReleaseCapture();
 
   ButtonHost& host_;
-  int current_ = -1;       // button under tracking (hovered or pressed)
+  int current_ = -1;  // button under tracking (hovered or pressed)
   int phase_ = kPhaseIdle;
   int tip_candidate_ = -1;  // button whose tooltip delay runs
   bool tips_enabled_ = false;

@@ -1,7 +1,7 @@
 #include "ui/core/day_playback.h"
 
-#include "base/log.h"
 #include "base/local_time.h"
+#include "base/log.h"
 #include "cloud/cs_player.h"
 #include "device/p2p_client.h"
 #include "media/sink/av_render.h"
@@ -12,7 +12,8 @@ void DayPlayback::SetLensViews(const LensView views[2], AvEventTargetPtr tile_ta
   tile_ = std::move(tile_target);
 }
 
-void DayPlayback::SetPlayers(CP2pClient* sd, CCsPlayerFw* cloud, const std::vector<CloudRecord>& day) {
+void DayPlayback::SetPlayers(CP2pClient* sd, CCsPlayerFw* cloud,
+                             const std::vector<CloudRecord>& day) {
   sd_ = sd;
   cloud_ = cloud;
   paused_ = false;
@@ -29,19 +30,23 @@ void DayPlayback::PlayAt(int64_t t) {
     if (cloud_->GetStatus() == 0) cloud_->StartPlayer(make_sink());
     if (paused_) cloud_->Resume();
     paused_ = false;
-    LogPrint(LOG_MILESTONE, stdout, "DayPlayback::PlayAt", "cloud: locate %s\n", LocalTimeText(t).c_str());
+    LogPrint(LOG_MILESTONE, stdout, "DayPlayback::PlayAt", "cloud: locate %s\n",
+             LocalTimeText(t).c_str());
     cloud_->Locate(t);
   } else if (sd_) {
     if (!(sd_->GetStreamFlags() & STREAM_PLAYBACK)) sd_->StartSdPlayback(make_sink());
-    LogPrint(LOG_MILESTONE, stdout, "DayPlayback::PlayAt", "sd: play at %s\n", LocalTimeText(t).c_str());
+    LogPrint(LOG_MILESTONE, stdout, "DayPlayback::PlayAt", "sd: play at %s\n",
+             LocalTimeText(t).c_str());
     sd_->PlaySdAt(t);
   }
 }
 
 bool DayPlayback::TogglePause() {
   if (!cloud_ || cloud_->GetStatus() == 0) return false;
-  if (paused_) cloud_->Resume();
-  else cloud_->Pause();
+  if (paused_)
+    cloud_->Resume();
+  else
+    cloud_->Pause();
   paused_ = !paused_;
   return true;
 }

@@ -14,9 +14,7 @@ struct DeviceList::PreloadContext {
 
 DeviceList::DeviceList(CQuarnServer* account) : account_(account) {}
 
-DeviceList::~DeviceList() {
-  Clear();
-}
+DeviceList::~DeviceList() { Clear(); }
 
 void DeviceList::Clear() {
   if (!nodes_.empty()) BreakPendingConnects();

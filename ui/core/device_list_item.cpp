@@ -9,13 +9,17 @@ std::string VersionLine(const std::string& current_version) {
   // Leading blanks and an optional "0x" like strtoul, then hex digits; the
   // value keeps its low 32 bits.
   size_t i = 0;
-  while (i < current_version.size() && std::isspace(static_cast<unsigned char>(current_version[i]))) ++i;
+  while (i < current_version.size() && std::isspace(static_cast<unsigned char>(current_version[i])))
+    ++i;
   if (i + 1 < current_version.size() && current_version[i] == '0' &&
-      (current_version[i + 1] == 'x' || current_version[i + 1] == 'X') && i + 2 < current_version.size() &&
+      (current_version[i + 1] == 'x' || current_version[i + 1] == 'X') &&
+      i + 2 < current_version.size() &&
       std::isxdigit(static_cast<unsigned char>(current_version[i + 2])))
     i += 2;
   uint32_t v = 0;
-  for (; i < current_version.size() && std::isxdigit(static_cast<unsigned char>(current_version[i])); ++i) {
+  for (;
+       i < current_version.size() && std::isxdigit(static_cast<unsigned char>(current_version[i]));
+       ++i) {
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(current_version[i])));
     v = (v << 4) | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
   }
@@ -39,8 +43,8 @@ ItemGeometry LayoutItem(const SkinRect& row) {
                  row.top + kMargin + 3 + th};
   const int cx = g.thumbnail.left + tw / 2;
   const int cy = g.thumbnail.top + th / 2;
-  g.offline_mark = {cx - kOfflineMarkSide / 2, cy - kOfflineMarkSide / 2,
-                    cx + kOfflineMarkSide / 2, cy + kOfflineMarkSide / 2};
+  g.offline_mark = {cx - kOfflineMarkSide / 2, cy - kOfflineMarkSide / 2, cx + kOfflineMarkSide / 2,
+                    cy + kOfflineMarkSide / 2};
   g.text = {g.thumbnail.right + 10, row.top + 12};
   g.text_right = row.right - 4;
   return g;

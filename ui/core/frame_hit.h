@@ -21,9 +21,9 @@ enum class FrameHit {
 
 namespace frame {
 
-constexpr int kBorder = 4;        // thickness of the resizing edges
+constexpr int kBorder = 4;          // thickness of the resizing edges
 constexpr int kCaptionBottom = 32;  // the title band is above this line
-constexpr int kGrip = 16;         // size of the bottom-right resizing grip
+constexpr int kGrip = 16;           // size of the bottom-right resizing grip
 
 // The part of a w x h client area that `p` (client coordinates) is in;
 // `over_button` tells whether a skin button lies under the point.

@@ -17,7 +17,9 @@ struct SkinRect {
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
-  bool Contains(SkinPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+  bool Contains(SkinPoint p) const {
+    return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+  }
   bool Intersects(const SkinRect& o) const {
     return !IsEmpty() && !o.IsEmpty() && left < o.right && o.left < right && top < o.bottom &&
            o.top < bottom;

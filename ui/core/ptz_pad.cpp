@@ -14,10 +14,15 @@ PadDirection PadDirectionAt(SkinPoint p, const SkinRect& pad) {
 
 int PtzCommandFor(PadDirection d) {
   switch (d) {
-    case PadDirection::kLeft: return 3;
-    case PadDirection::kRight: return 6;
-    case PadDirection::kUp: return 1;
-    case PadDirection::kDown: return 2;
-    default: return 0;
+    case PadDirection::kLeft:
+      return 3;
+    case PadDirection::kRight:
+      return 6;
+    case PadDirection::kUp:
+      return 1;
+    case PadDirection::kDown:
+      return 2;
+    default:
+      return 0;
   }
 }

@@ -1,12 +1,11 @@
 #include "ui/core/skin_bitmap.h"
 
-#include "base/byte_order.h"
-
 #include <fstream>
 #include <iterator>
 
-namespace {
+#include "base/byte_order.h"
 
+namespace {
 
 SkinBitmapPtr Fail(std::string* error, const char* why) {
   if (error) *error = why;
@@ -59,7 +58,8 @@ SkinBitmapPtr DecodeBmp(const std::vector<uint8_t>& d, std::string* error) {
     if (colors_used == 0 || colors_used > max_colors) colors_used = max_colors;
     const size_t at = kFileHeaderSize + info_size;
     if (at + 4 * colors_used > d.size()) return Fail(error, "truncated palette");
-    for (uint32_t i = 0; i < colors_used; ++i) palette.push_back(0xFF000000 | (ReadLe32(&d[at + 4 * i]) & 0xFFFFFF));
+    for (uint32_t i = 0; i < colors_used; ++i)
+      palette.push_back(0xFF000000 | (ReadLe32(&d[at + 4 * i]) & 0xFFFFFF));
   }
 
   const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;

@@ -3,8 +3,8 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -90,10 +90,15 @@ class DescReader {
       return true;
     }
     switch (section_) {
-      case Section::kBasic: Basic(line); return true;
-      case Section::kButton: return Button(line);
-      case Section::kStatic: return Static(line);
-      case Section::kNone: return true;
+      case Section::kBasic:
+        Basic(line);
+        return true;
+      case Section::kButton:
+        return Button(line);
+      case Section::kStatic:
+        return Static(line);
+      case Section::kNone:
+        return true;
     }
     return true;
   }
@@ -167,12 +172,18 @@ class DescReader {
     if (Same(kind, "font")) return Font(f);
 
     StaticItem s;
-    if (Same(kind, "brush")) s.kind = kBrush;
-    else if (Same(kind, "static")) s.kind = kBitmap;
-    else if (Same(kind, "control")) s.kind = kControl;
-    else if (Same(kind, "text")) s.kind = kText;
-    else if (Same(kind, "colorblock")) s.kind = kColorBlock;
-    else return Reject("unknown static kind \"" + kind + "\"");
+    if (Same(kind, "brush"))
+      s.kind = kBrush;
+    else if (Same(kind, "static"))
+      s.kind = kBitmap;
+    else if (Same(kind, "control"))
+      s.kind = kControl;
+    else if (Same(kind, "text"))
+      s.kind = kText;
+    else if (Same(kind, "colorblock"))
+      s.kind = kColorBlock;
+    else
+      return Reject("unknown static kind \"" + kind + "\"");
 
     if (f.size() < 6) return Reject("a static needs a value and four rectangle numbers");
     for (int i = 1; i <= 5; ++i)
@@ -252,19 +263,32 @@ std::vector<std::string> SplitFields(const std::string& line, char separator, si
 uint32_t ParseFlags(const std::string& field) {
   uint32_t flags = 0;
   for (const auto& w : Keywords(field)) {
-    if (StartsWith(w, "RelievoInner")) flags |= kRelievoInner;
-    else if (StartsWith(w, "RelievoOutter")) flags |= kRelievoOutter;
-    else if (Same(w, "AnchorLeft")) flags |= kAnchorLeft;
-    else if (Same(w, "AnchorRight")) flags |= kAnchorRight;
-    else if (Same(w, "AnchorTop")) flags |= kAnchorTop;
-    else if (Same(w, "AnchorBottom")) flags |= kAnchorBottom;
-    else if (Same(w, "AnchorAll")) flags |= kAnchorAll;
-    else if (Same(w, "AnchorCenter")) flags |= kAnchorCenter;
-    else if (Same(w, "AnchorMiddle")) flags |= kAnchorMiddle;
-    else if (Same(w, "Stretch")) flags |= kStretch;
-    else if (Same(w, "Transparent")) flags |= kTransparent;
-    else if (Same(w, "RelievoRaised")) flags |= kRelievoRaised;
-    else if (Same(w, "TextCallback")) flags |= kTextCallback;
+    if (StartsWith(w, "RelievoInner"))
+      flags |= kRelievoInner;
+    else if (StartsWith(w, "RelievoOutter"))
+      flags |= kRelievoOutter;
+    else if (Same(w, "AnchorLeft"))
+      flags |= kAnchorLeft;
+    else if (Same(w, "AnchorRight"))
+      flags |= kAnchorRight;
+    else if (Same(w, "AnchorTop"))
+      flags |= kAnchorTop;
+    else if (Same(w, "AnchorBottom"))
+      flags |= kAnchorBottom;
+    else if (Same(w, "AnchorAll"))
+      flags |= kAnchorAll;
+    else if (Same(w, "AnchorCenter"))
+      flags |= kAnchorCenter;
+    else if (Same(w, "AnchorMiddle"))
+      flags |= kAnchorMiddle;
+    else if (Same(w, "Stretch"))
+      flags |= kStretch;
+    else if (Same(w, "Transparent"))
+      flags |= kTransparent;
+    else if (Same(w, "RelievoRaised"))
+      flags |= kRelievoRaised;
+    else if (Same(w, "TextCallback"))
+      flags |= kTextCallback;
   }
   return flags;
 }
@@ -272,10 +296,14 @@ uint32_t ParseFlags(const std::string& field) {
 uint32_t ParseAlignment(const std::string& field) {
   uint32_t format = 0;
   for (const auto& w : Keywords(field)) {
-    if (Same(w, "AlignCenter")) format |= kAlignCenter;
-    else if (Same(w, "AlignRight")) format |= kAlignRight;
-    else if (Same(w, "AlignVCenter")) format |= kAlignVCenter;
-    else if (Same(w, "AlignBottom")) format |= kAlignBottom;
+    if (Same(w, "AlignCenter"))
+      format |= kAlignCenter;
+    else if (Same(w, "AlignRight"))
+      format |= kAlignRight;
+    else if (Same(w, "AlignVCenter"))
+      format |= kAlignVCenter;
+    else if (Same(w, "AlignBottom"))
+      format |= kAlignBottom;
   }
   return format;
 }

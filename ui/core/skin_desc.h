@@ -45,9 +45,9 @@ constexpr uint32_t kAlignVCenter = 0x4;
 constexpr uint32_t kAlignBottom = 0x8;
 
 // Field limits.
-constexpr size_t kMaxField = 199;       // bytes of a field and of a text
-constexpr size_t kMaxKeyword = 31;      // bytes of a keyword, font name or face name
-constexpr size_t kLineBuffer = 512;     // a longer line is read as several lines
+constexpr size_t kMaxField = 199;    // bytes of a field and of a text
+constexpr size_t kMaxKeyword = 31;   // bytes of a keyword, font name or face name
+constexpr size_t kLineBuffer = 512;  // a longer line is read as several lines
 
 // Static kinds.
 enum StaticKind : int {
@@ -105,8 +105,8 @@ struct SkinModel {
   int FindFont(const std::string& name) const;  // -1 when absent
   int IndexFromId(int id) const;                // first button with the id, -1 when none
   bool PtInButton(int index, SkinPoint p) const;
-  int HitTest(SkinPoint p) const;               // first visible button under p, -1 when none
-  int FindStatic(int64_t data) const;           // first static with the data, -1 when none
+  int HitTest(SkinPoint p) const;      // first visible button under p, -1 when none
+  int FindStatic(int64_t data) const;  // first static with the data, -1 when none
 };
 
 // Reads `path` into `model`: empties the button and static lists, then adds

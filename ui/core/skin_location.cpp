@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-std::vector<std::string> SkinDescCandidates(const std::string& env_dir, const std::string& program_dir,
+std::vector<std::string> SkinDescCandidates(const std::string& env_dir,
+                                            const std::string& program_dir,
                                             const std::string& source_dir) {
   std::vector<std::string> out;
   if (!env_dir.empty()) out.push_back(env_dir + "/gui.desc");

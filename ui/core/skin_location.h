@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-std::vector<std::string> SkinDescCandidates(const std::string& env_dir, const std::string& program_dir,
+std::vector<std::string> SkinDescCandidates(const std::string& env_dir,
+                                            const std::string& program_dir,
                                             const std::string& source_dir);
 
 // The first candidate that is a readable file, "" when none is.

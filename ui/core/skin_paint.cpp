@@ -15,11 +15,13 @@ std::vector<ReliefPiece> ReliefPieces(const SkinRect& r, bool raised) {
   for (int d = 3; d >= 1; --d)  // left columns
     pieces.push_back({{r.left - d, r.top - d, r.left - d + 1, r.bottom + d}, top_left(d)});
   for (int d = 1; d <= 3; ++d)  // right columns
-    pieces.push_back({{r.right + d - 1, r.top - d + 1, r.right + d, r.bottom + d - 1}, bottom_right(d)});
+    pieces.push_back(
+        {{r.right + d - 1, r.top - d + 1, r.right + d, r.bottom + d - 1}, bottom_right(d)});
   for (int d = 3; d >= 1; --d)  // top rows
     pieces.push_back({{r.left - d, r.top - d, r.right + d, r.top - d + 1}, top_left(d)});
   for (int d = 1; d <= 3; ++d)  // bottom rows
-    pieces.push_back({{r.left - d + 1, r.bottom + d - 1, r.right + d - 1, r.bottom + d}, bottom_right(d)});
+    pieces.push_back(
+        {{r.left - d + 1, r.bottom + d - 1, r.right + d - 1, r.bottom + d}, bottom_right(d)});
   return pieces;
 }
 
@@ -91,9 +93,10 @@ std::vector<int> StaticsToPaint(const SkinModel& model, const SkinRect& clip) {
   for (size_t i = 0; i < model.statics.size(); ++i) {
     const StaticItem& s = model.statics[i];
     // A bevel lies outside its control's rectangle.
-    const SkinRect area = (s.kind == kControl && (s.flags & kRelievoOutter))
-                              ? SkinRect{s.rect.left - 3, s.rect.top - 3, s.rect.right + 3, s.rect.bottom + 3}
-                              : s.rect;
+    const SkinRect area =
+        (s.kind == kControl && (s.flags & kRelievoOutter))
+            ? SkinRect{s.rect.left - 3, s.rect.top - 3, s.rect.right + 3, s.rect.bottom + 3}
+            : s.rect;
     if (area.Intersects(clip)) out.push_back(static_cast<int>(i));
   }
   return out;
@@ -103,7 +106,8 @@ std::vector<int> ButtonsToPaint(const SkinModel& model, const SkinRect& clip) {
   std::vector<int> out;
   for (size_t i = 0; i < model.buttons.size(); ++i) {
     const ButtonItem& b = model.buttons[i];
-    if (!(b.state & vbutton::kHidden) && b.rect.Intersects(clip)) out.push_back(static_cast<int>(i));
+    if (!(b.state & vbutton::kHidden) && b.rect.Intersects(clip))
+      out.push_back(static_cast<int>(i));
   }
   return out;
 }

@@ -65,7 +65,8 @@ bool DownloadThumbnail(const std::string& url, const std::string& path) {
   long status = 0;
   curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   handle.reset();
-  const bool ok = fclose(file.release()) == 0 && rc == CURLE_OK && status >= 200 && status < 300 && sink.total > 0;
+  const bool ok = fclose(file.release()) == 0 && rc == CURLE_OK && status >= 200 && status < 300 &&
+                  sink.total > 0;
   if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
     remove(temp.c_str());
     LogPrint(LOG_DETAIL, stderr, "ThumbnailThread", "%s: curl %d, HTTP %ld%s\n", url.c_str(),

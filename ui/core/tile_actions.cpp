@@ -5,6 +5,7 @@
 #include "account/quarn_server.h"
 #include "app/config.h"
 #include "app/startup.h"
+#include "base/clock.h"
 #include "base/local_time.h"
 #include "base/log.h"
 #include "cloud/cs_player.h"
@@ -23,9 +24,7 @@ using namespace viewer;
 
 namespace {
 
-bool IsLiveOrSd(int mode) {
-  return mode == kModeLive || mode == kModeSd;
-}
+bool IsLiveOrSd(int mode) { return mode == kModeLive || mode == kModeSd; }
 
 bool HasLinkedLenses(const DeviceCaps& caps) {
   return caps.lens_count == 2 && caps.linked_lenses != 0;
@@ -51,9 +50,7 @@ CCsPlayerFw* PlayerOf(DeviceNode* d, int mode) {
 TileActions::TileActions(ITileGrid& grid, ITimeline& timeline, IViewerShell& shell)
     : grid_(grid), timeline_(timeline), shell_(shell) {}
 
-TileActions::~TileActions() {
-  StopTalk();
-}
+TileActions::~TileActions() { StopTalk(); }
 
 int64_t TileActions::MediaTime() const {
   if (mode_ != kModeLive && timeline_.Cursor() != 0) return timeline_.Cursor();
@@ -469,29 +466,61 @@ std::string TileActions::Snapshot() {
   return c->RequestSnapshot(path.c_str()) ? path : std::string();
 }
 
-std::string TileActions::ToggleRecord() {
+RecordChange TileActions::ToggleRecord() {
   DeviceNode* d = nullptr;
   CP2pClient* c = SelectedClient(grid_, &d);
   if (!d) return {};
   const std::string path =
       MediaFileName(DataDir(), d->record().uuid, MediaTime(), kRecordExtension);
+  auto started = [&](bool ok) -> RecordChange {
+    if (!ok) return {RecordChange::kFailed, path};
+    recordings_[d] = {path, MonotonicMs()};
+    return {RecordChange::kStarted, path};
+  };
+  auto stopped = [&]() -> RecordChange {
+    RecordChange change{RecordChange::kStopped, {}};
+    if (auto it = recordings_.find(d); it != recordings_.end()) {
+      change.path = it->second.path;
+      recordings_.erase(it);
+    }
+    return change;
+  };
   if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
     const int g = player->GetStatus();
     if (g == 0) return {};
     if (g & kCloudRecording) {
       player->StopRecord();
-      return {};
+      return stopped();
     }
-    return player->StartRecord(path.c_str()) == 0 ? path : std::string();
+    return started(player->StartRecord(path.c_str()) == 0);
   }
   if (!c || !IsLiveOrSd(mode_)) return {};
   const uint32_t f = c->GetStreamFlags();
   if (f == 0) return {};
   if (f & STREAM_RECORDING) {
     c->RecordStop();
-    return {};
+    return stopped();
   }
-  return c->RecordStart(path.c_str()) ? path : std::string();
+  return started(c->RecordStart(path.c_str()));
+}
+
+int TileActions::RecordingSeconds(ITile* tile) {
+  DeviceNode* d = tile ? tile->Device() : nullptr;
+  bool recording = false;
+  if (CCsPlayerFw* player = PlayerOf(d, mode_)) {
+    recording = (player->GetStatus() & kCloudRecording) != 0;
+  } else if (d && d->client() && IsLiveOrSd(mode_)) {
+    recording = (d->client()->GetStreamFlags() & STREAM_RECORDING) != 0;
+  }
+  auto it = recordings_.find(d);
+  if (!recording) {
+    // Ended without the button (a jump in playback, a closed session).
+    if (it != recordings_.end()) recordings_.erase(it);
+    return -1;
+  }
+  const int64_t now = MonotonicMs();
+  if (it == recordings_.end()) it = recordings_.emplace(d, Recording{{}, now}).first;
+  return static_cast<int>((now - it->second.started_ms) / 1000);
 }
 
 void TileActions::CloseSelected() {
@@ -533,26 +562,38 @@ void TileActions::ExchangeLenses() {
   if (c && mode_ == kModeLive && (c->GetStreamFlags() & STREAM_PIP)) c->SwapLens();
 }
 
-bool TileActions::ToggleTalk() {
+TalkResult TileActions::ToggleTalk() {
   CP2pClient* c = SelectedClient(grid_);
-  if (!c) return false;
-  if (talkback_.IsRunning()) {
-    const bool same = talkback_.target()->client() == c;
+  if (!c) return TalkResult::kNoSession;
+  if (TalkingTo(c)) {
     StopTalk();
-    if (same) {
-      shell_.UpdateButtons();
-      return true;
-    }
+    shell_.UpdateButtons();
+    return TalkResult::kStopped;
   }
-  if (!c->IsConnected()) return false;
-  if (talkback_.Start(c) != 0) return false;  // also turns the camera's own sound off
-  shell_.UpdateButtons();
-  return true;
+  return BeginTalk();
 }
 
-void TileActions::StopTalk() {
-  talkback_.Stop();
+TalkResult TileActions::BeginTalk() {
+  CP2pClient* c = SelectedClient(grid_);
+  if (!c || !c->IsConnected()) return TalkResult::kNoSession;
+  if (TalkingTo(c)) return TalkResult::kStarted;
+  StopTalk();  // talkback belongs to one session at a time
+  // -1: no capture device could be opened (the other causes of -1, a
+  // running talkback and a target already set, were ruled out above);
+  // anything else is the camera's refusal.
+  const int rc = talkback_.Start(c);  // also turns the camera's own sound off
+  shell_.UpdateButtons();
+  if (rc == 0) return TalkResult::kStarted;
+  return rc == -1 ? TalkResult::kNoMicrophone : TalkResult::kRefused;
 }
+
+void TileActions::EndTalk() {
+  if (!talkback_.IsRunning()) return;
+  StopTalk();
+  shell_.UpdateButtons();
+}
+
+void TileActions::StopTalk() { talkback_.Stop(); }
 
 void TileActions::SwitchEyes() {
   CP2pClient* c = SelectedClient(grid_);

@@ -7,8 +7,8 @@ namespace viewer {
 
 namespace {
 
-constexpr int kTileButtons[] = {kBtnAudio, kBtnSnapshot, kBtnRecord, kBtnTalk,
-                                kBtnCloseVideo, kBtnSpeed0, kBtnSpeed1, kBtnSpeed2};
+constexpr int kTileButtons[] = {kBtnAudio,      kBtnSnapshot, kBtnRecord, kBtnTalk,
+                                kBtnCloseVideo, kBtnSpeed0,   kBtnSpeed1, kBtnSpeed2};
 
 void Add(std::vector<ButtonChange>& out, int id, ButtonChange::Op op, bool on) {
   out.push_back({id, op, on});
@@ -30,22 +30,38 @@ void HideLensButtons(std::vector<ButtonChange>& out) {
 
 int ButtonTipId(int id) {
   switch (id) {
-    case kBtnRefresh: return IDS_TIP_DEVICE_LIST;
-    case kBtnSplit: return IDS_TIP_SPLIT;
-    case kBtnSignOut: return IDS_TIP_LOGON;
-    case kBtnLive: return IDS_TIP_LIVE;
-    case kBtnSd: return IDS_TIP_SD_PLAYBACK;
-    case kBtnCloud: return IDS_TIP_CLOUD_PLAYBACK;
-    case kBtnDate: return IDS_TIP_SELECT_DATE;
-    case kBtnAudio: return IDS_TIP_AUDIO;
-    case kBtnSnapshot: return IDS_TIP_SNAPSHOT;
-    case kBtnRecord: return IDS_TIP_RECORD;
-    case kBtnCloseVideo: return IDS_TIP_CLOSE_VIDEO;
-    case kBtnPip: return IDS_TIP_PIP;
-    case kBtnExchange: return IDS_TIP_EXCHANGE;
-    case kBtnTalk: return IDS_TIP_TALKBACK;
-    case kBtnEyes: return IDS_TIP_SWITCH_EYES;
-    default: return 0;
+    case kBtnRefresh:
+      return IDS_TIP_DEVICE_LIST;
+    case kBtnSplit:
+      return IDS_TIP_SPLIT;
+    case kBtnSignOut:
+      return IDS_TIP_LOGON;
+    case kBtnLive:
+      return IDS_TIP_LIVE;
+    case kBtnSd:
+      return IDS_TIP_SD_PLAYBACK;
+    case kBtnCloud:
+      return IDS_TIP_CLOUD_PLAYBACK;
+    case kBtnDate:
+      return IDS_TIP_SELECT_DATE;
+    case kBtnAudio:
+      return IDS_TIP_AUDIO;
+    case kBtnSnapshot:
+      return IDS_TIP_SNAPSHOT;
+    case kBtnRecord:
+      return IDS_TIP_RECORD;
+    case kBtnCloseVideo:
+      return IDS_TIP_CLOSE_VIDEO;
+    case kBtnPip:
+      return IDS_TIP_PIP;
+    case kBtnExchange:
+      return IDS_TIP_EXCHANGE;
+    case kBtnTalk:
+      return IDS_TIP_TALKBACK;
+    case kBtnEyes:
+      return IDS_TIP_SWITCH_EYES;
+    default:
+      return 0;
   }
 }
 
@@ -98,7 +114,8 @@ std::vector<ButtonChange> DecideTileButtons(const TileButtonInputs& in) {
       HideLensButtons(out);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return out;
 }

@@ -80,8 +80,10 @@ bool TileGrid::Select(int slot) {
 bool TileGrid::Swap(int a, int b) {
   if (a < 0 || b < 0 || a >= kMaxTiles || b >= kMaxTiles || a == b) return false;
   std::swap(order_[a], order_[b]);
-  if (selected_ == a) selected_ = b;
-  else if (selected_ == b) selected_ = a;
+  if (selected_ == a)
+    selected_ = b;
+  else if (selected_ == b)
+    selected_ = a;
   return true;
 }
 

@@ -64,9 +64,7 @@ std::string StatusText(UiLanguage lang, int status, int error_code, int countdow
   return text;
 }
 
-int StatusForSessionError(int code) {
-  return StatusForResult(code).status;
-}
+int StatusForSessionError(int code) { return StatusForResult(code).status; }
 
 TileEffects TileState::SetStatus(int status) {
   TileEffects fx;

@@ -343,10 +343,18 @@ Effects TimelineModel::KeyPress(Key key, bool shift) {
   const int step = shift ? kKeyStepLarge : kKeyStep;
   int64_t target = cursor_;
   switch (key) {
-    case Key::kLeft: target = cursor_ - step; break;
-    case Key::kRight: target = cursor_ + step; break;
-    case Key::kHome: target = first_start_; break;
-    case Key::kEnd: target = last_end_; break;
+    case Key::kLeft:
+      target = cursor_ - step;
+      break;
+    case Key::kRight:
+      target = cursor_ + step;
+      break;
+    case Key::kHome:
+      target = first_start_;
+      break;
+    case Key::kEnd:
+      target = last_end_;
+      break;
     case Key::kPageUp:
       for (const auto& r : *list_)
         if (r.start < cursor_) target = r.start;
@@ -358,7 +366,8 @@ Effects TimelineModel::KeyPress(Key key, bool shift) {
           break;
         }
       break;
-    default: break;
+    default:
+      break;
   }
   if (!MoveCursor(target - cursor_)) return fx;
   fx = Rest();

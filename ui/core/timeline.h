@@ -22,16 +22,16 @@ namespace timeline {
 // marker can reach both ends with the scale still under it.
 constexpr int64_t kMarginSeconds = 43200;
 
-constexpr int kSampleMs = 200;        // drag speed reference, renewed at most this often
+constexpr int kSampleMs = 200;  // drag speed reference, renewed at most this often
 constexpr int kFlingTickMs = 80;
-constexpr int kSettleMs = 400;        // rest after a drag, fling or key before playing
-constexpr int kFlingMinPixels = 16;   // a shorter throw is a plain drag
+constexpr int kSettleMs = 400;       // rest after a drag, fling or key before playing
+constexpr int kFlingMinPixels = 16;  // a shorter throw is a plain drag
 constexpr double kFlingMinSpeed = 0.8;
 constexpr double kFlingStopSpeed = 0.05;
 constexpr double kFlingDecay = 0.8;
-constexpr int kKeyStep = 10;          // seconds; with Shift kKeyStepLarge
+constexpr int kKeyStep = 10;  // seconds; with Shift kKeyStepLarge
 constexpr int kKeyStepLarge = 60;
-constexpr int kWheelNotch = 120;      // angle delta of one wheel notch
+constexpr int kWheelNotch = 120;  // angle delta of one wheel notch
 
 // Zoom levels in whole seconds per pixel, from one pixel per second to one
 // per minute. Whole numbers keep every time-to-pixel conversion exact.
@@ -103,9 +103,9 @@ struct Effects {
   bool rebuild = false;        // the strips changed (zoom): render them again
   bool start_fling = false;    // kFlingTickMs ticks, FlingTick each
   bool stop_fling = false;
-  bool arm_settle = false;     // (re)start the kSettleMs one-shot, then SettleFired
+  bool arm_settle = false;  // (re)start the kSettleMs one-shot, then SettleFired
   bool stop_settle = false;
-  bool play = false;           // start or move playback to cursor()
+  bool play = false;  // start or move playback to cursor()
   bool toggle_pause = false;
 };
 

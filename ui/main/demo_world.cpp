@@ -65,9 +65,7 @@ bool WithFaults(const std::string& faults, std::string* text, std::string* error
 
 DemoWorld::DemoWorld() = default;
 
-DemoWorld::~DemoWorld() {
-  Stop();
-}
+DemoWorld::~DemoWorld() { Stop(); }
 
 bool DemoWorld::Start(std::string* error, const std::string& faults) {
   std::string text = DemoScenarioText();

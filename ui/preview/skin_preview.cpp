@@ -9,7 +9,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStringList>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,7 +89,8 @@ class TilesStandIn : public QWidget {
           QFont f = SongtiFont(160);
           p.setFont(f);
           p.setPen(QColor(0xdd, 0xdd, 0xdd));
-          if (n == 2) p.drawText(tile, Qt::AlignCenter, QString::fromStdString(LoadText(IDS_CONNECTING)));
+          if (n == 2)
+            p.drawText(tile, Qt::AlignCenter, QString::fromStdString(LoadText(IDS_CONNECTING)));
         }
         if (n == 0) {
           p.setPen(kSelection);
@@ -150,13 +150,20 @@ int main(int argc, char** argv) {
   int width = 1280, height = 800, hover = 0, press = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i], value = argv[i + 1];
-    if (key == "--desc") desc = value;
-    else if (key == "--out") out = value;
-    else if (key == "--size") std::sscanf(value.c_str(), "%dx%d", &width, &height);
-    else if (key == "--lang") SetUiLanguage(value == "zh" ? UiLanguage::Chinese : UiLanguage::English);
-    else if (key == "--mode") mode = value;
-    else if (key == "--hover") hover = std::atoi(value.c_str());
-    else if (key == "--press") press = std::atoi(value.c_str());
+    if (key == "--desc")
+      desc = value;
+    else if (key == "--out")
+      out = value;
+    else if (key == "--size")
+      std::sscanf(value.c_str(), "%dx%d", &width, &height);
+    else if (key == "--lang")
+      SetUiLanguage(value == "zh" ? UiLanguage::Chinese : UiLanguage::English);
+    else if (key == "--mode")
+      mode = value;
+    else if (key == "--hover")
+      hover = std::atoi(value.c_str());
+    else if (key == "--press")
+      press = std::atoi(value.c_str());
   }
 
   PreviewWindow w;
