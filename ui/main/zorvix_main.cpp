@@ -19,6 +19,8 @@
 #include "app/startup.h"
 #include "base/log.h"
 #include "device/ppcs_init.h"
+#include "media/mp4/mp4_repair.h"
+#include "platform/stop_signals.h"
 #include "platform/qt/qt_video.h"
 #include "res/strings.h"
 #include "ui/dialogs.h"
@@ -42,6 +44,17 @@ void Usage() {
 
 QString Text(int id) {
   return QString::fromStdString(LoadText(id));
+}
+
+// Recordings a crash cut off get their index back before anything records.
+void RepairRecordings() {
+  for (const Mp4RepairResult& r : RepairUnfinishedRecordings(DataDir())) {
+    if (r.outcome == Mp4RepairOutcome::kRepaired)
+      LogPrint(LOG_MILESTONE, stdout, "main", "repaired the unfinished recording %s\n",
+               r.path.c_str());
+    else if (r.outcome == Mp4RepairOutcome::kFailed)
+      LogPrint(LOG_ERROR, stderr, "main", "cannot repair the recording %s\n", r.path.c_str());
+  }
 }
 
 }  // namespace
@@ -119,13 +132,26 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, Text(caption_id), Text(text_id));
   };
   hooks.create_main_window = [&] {
+    RepairRecordings();
     window = std::make_unique<CZorvixDlg>(account.get(), sign_in);
     window->showMaximized();
     return true;
   };
   if (!InitInstance(options, hooks)) return 0;
 
+  // SIGINT, SIGTERM and SIGHUP quit as closing the main window does, so
+  // that running recordings are closed with their index.
+  OnStopSignal([&window](int) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [&window] {
+          if (window) window->close();
+          QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+  });
   const int rc = app.exec();
+  OnStopSignal(nullptr);
   window.reset();   // closes every session first
   account.reset();  // then the transport
   LogPrint(LOG_MILESTONE, stdout, "main", "Transport closed\n");
