@@ -300,7 +300,7 @@ class TileActionsTest : public ::testing::Test {
   bool PositionArrives() {
     return Eventually([&] { return timeline_.events().LastValue(kAvEventPosition) > 0; });
   }
-  static constexpr int kAvEventPosition = CS_EVENT_POSITION;
+  static constexpr int kAvEventPosition = AV_EVENT_SEGMENT_START;
 
   DeviceList devices_{g_world->account.get()};
   FakeGrid grid_;
