@@ -2,6 +2,12 @@
 
 #include "base/log.h"
 
+namespace {
+std::atomic<int> g_running{0};
+}  // namespace
+
+int CAvRecorder::RunningCount() { return g_running.load(); }
+
 CAvRecorder::CAvRecorder() : CAvRecorder(&kMp4Writer) {}
 
 CAvRecorder::CAvRecorder(const Mp4WriterOps* writer_ops) : writer_ops_(writer_ops) {}
@@ -13,6 +19,7 @@ void CAvRecorder::Release() { delete this; }
 void CAvRecorder::CloseLocked() {
   Mp4Handle w = writer_.exchange(nullptr);
   if (w == nullptr) return;
+  --g_running;
   if (writer_ops_->close(w) != MP4_OK)
     LogPrint(LOG_ERROR, stderr, "CAvRecorder::StopRecord",
              "the recording could not be completed\n");
@@ -29,6 +36,7 @@ int CAvRecorder::StartRecord(const char* path) {
     return rc;
   }
   writer_.store(w);
+  ++g_running;
   LogPrint(LOG_MILESTONE, stdout, "CAvRecorder::StartRecord", "recording to %s\n", path);
   return 0;
 }

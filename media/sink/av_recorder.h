@@ -41,6 +41,10 @@ class CAvRecorder : public IAvRender {
   void StopRecord() override;
   bool IsRecording() override;
 
+  // Recordings running in this process (every sink), for a quit that asks
+  // first.
+  static int RunningCount();
+
  protected:
   // Tests put another writer under the recorder.
   explicit CAvRecorder(const Mp4WriterOps* writer_ops);

@@ -57,15 +57,19 @@ TEST_F(AvRecorderTest, NewRecordingLeavesTheFirstFileComplete) {
   ASSERT_EQ(rec.StartRecord(Path("first.mp4").c_str()), 0);
   Deliver(&rec, 0, 20);
   ASSERT_EQ(rec.StartRecord(Path("second.mp4").c_str()), 0);
+  EXPECT_EQ(CAvRecorder::RunningCount(), 1);  // what a quit asks about
   Deliver(&rec, 20, 40);
   // The second file is completed by the recorder's destruction.
   {
     CAvRecorder* owned = new CAvRecorder;
     ASSERT_EQ(owned->StartRecord(Path("third.mp4").c_str()), 0);
+    EXPECT_EQ(CAvRecorder::RunningCount(), 2);
     Deliver(owned, 0, 10);
     static_cast<IAvRender*>(owned)->Release();
   }
+  EXPECT_EQ(CAvRecorder::RunningCount(), 1);
   rec.StopRecord();
+  EXPECT_EQ(CAvRecorder::RunningCount(), 0);
   for (const char* name : {"first.mp4", "second.mp4", "third.mp4"}) {
     auto streams = ProbeStreams(Path(name));
     ASSERT_EQ(streams.size(), 2u) << name;
