@@ -15,6 +15,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg pulseaudio pulseaudio-utils sox locales
+  # fuzz drivers (scripts/fuzz.sh): clang with libFuzzer and its sanitizers
+  clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick python3
   # skin generation (res/gui/generate.sh): SVG sources rendered to the shipped BMP files
   librsvg2-bin

@@ -27,6 +27,7 @@ if [[ "$which" != all ]]; then
   drivers="$which"
 fi
 
+bash scripts/bootstrap.sh
 if [[ ! -f build/fuzz/build.ninja ]]; then
   cmake --preset fuzz >/dev/null
 fi
