@@ -250,7 +250,7 @@ bool CCsPlayerFw::Buffering() {
   }
   if (playlist_[p.current].status < SLOT_MISSING) {
     if (int error = download_error_.exchange(0)) {
-      if (sink_) adapter_->OnEvent(CS_EVENT_DOWNLOAD_ERROR, error, sink_);
+      if (sink_) adapter_->OnEvent(AV_EVENT_DOWNLOAD_ERROR, error, sink_);
     }
     return false;
   }
@@ -373,7 +373,7 @@ bool CCsPlayerFw::ReadNextFrame() {
       if (sink_) adapter_->StopRecord(sink_);
     }
     if (!p.has_last_position || position != p.last_position) {
-      if (sink_) adapter_->OnEvent(CS_EVENT_POSITION, static_cast<int32_t>(position), sink_);
+      if (sink_) adapter_->OnEvent(AV_EVENT_SEGMENT_START, static_cast<int32_t>(position), sink_);
       p.last_position = position;
       p.has_last_position = true;
     }
@@ -415,7 +415,8 @@ bool CCsPlayerFw::Deliver() {
   }
   if (p.header.lens != 0 && !p.second_lens_reported) {
     p.second_lens_reported = true;
-    if (sink_) adapter_->OnEvent(CS_EVENT_SECOND_LENS, reinterpret_cast<intptr_t>(this), sink_);
+    if (sink_)
+      adapter_->OnEvent(AV_EVENT_FIRST_FRAME_LENS1, reinterpret_cast<intptr_t>(this), sink_);
   }
   if (sink_) {
     if (IsPlayerVideo(media)) {

@@ -34,13 +34,6 @@ class CCloudSlotDownloader;
 class CDataFileReader;
 class CMsgQueue;
 
-// Events the player sends to its sink besides the sink's own.
-enum : int {
-  CS_EVENT_SECOND_LENS = 1,      // the first frame of the second lens; value: the player
-  CS_EVENT_POSITION = 10,        // playback position, seconds since 1970 (low 32 bits)
-  CS_EVENT_DOWNLOAD_ERROR = 24,  // a credential error stopped fetching; value: the code
-};
-
 // Player states.
 enum : int {
   CS_STATE_STOPPED = 0,

@@ -33,11 +33,16 @@ constexpr uint32_t kTalkbackFrameType = MakeFrameType(CODEC_G711A, 1);  // 0x100
 // Render sink events (OnEvent codes produced by the dispatcher). The receiving
 // thread's error codes (negative own codes) also arrive through OnEvent.
 
+// The one list of sink event codes, whoever sends them (the dispatchers, the
+// cloud player).
 enum AvEvent : int {
-  AV_EVENT_FIRST_FRAME_LENS1 = 1,  // first frame of the second lens (SD playback)
-  AV_EVENT_FIRST_FRAME = 2,        // first video frame of lens 0; value: the session
+  AV_EVENT_FIRST_FRAME_LENS1 = 1,  // first frame of the second lens (playback); value: the sender
+  AV_EVENT_FIRST_FRAME = 2,        // first video frame of lens 0; value: the session (0: cloud)
   AV_EVENT_PLAY_POSITION = 9,      // playback position, seconds since 1970
-  AV_EVENT_SEGMENT_START = 10,     // start of a playback segment; value: its start time
+  // Start of a playback segment (SD card), and the cloud player's position;
+  // value: seconds since 1970 (low 32 bits).
+  AV_EVENT_SEGMENT_START = 10,
+  AV_EVENT_DOWNLOAD_ERROR = 24,  // a credential error stopped cloud fetching; value: the code
 };
 
 // ---------------------------------------------------------------------------

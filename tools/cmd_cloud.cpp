@@ -64,9 +64,9 @@ class CliCloudSink : public CAvRecorder {
 
   void OnEvent(int code, intptr_t value) override {
     if (display_) display_->OnEvent(code, value);
-    if (code == CS_EVENT_POSITION) stats_->position = static_cast<uint32_t>(value);
-    if (code == CS_EVENT_DOWNLOAD_ERROR) stats_->download_error = static_cast<int>(value);
-    if (code == CS_EVENT_SECOND_LENS) stats_->second_lens = true;
+    if (code == AV_EVENT_SEGMENT_START) stats_->position = static_cast<uint32_t>(value);
+    if (code == AV_EVENT_DOWNLOAD_ERROR) stats_->download_error = static_cast<int>(value);
+    if (code == AV_EVENT_FIRST_FRAME_LENS1) stats_->second_lens = true;
   }
 
   void OnFrame(uint32_t type, uint32_t timestamp, const uint8_t* data, uint32_t length,

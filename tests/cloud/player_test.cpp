@@ -137,7 +137,7 @@ TEST_F(PlayerTest, StartsAtAKeyFrameAndReportsPositions) {
   ASSERT_FALSE(events.empty());
   std::vector<int64_t> positions;
   for (auto& e : events) {
-    if (e.code == CS_EVENT_POSITION) positions.push_back(static_cast<uint32_t>(e.value));
+    if (e.code == AV_EVENT_SEGMENT_START) positions.push_back(static_cast<uint32_t>(e.value));
   }
   ASSERT_GE(positions.size(), 2u);
   EXPECT_EQ(positions.back() - positions.front(), static_cast<int64_t>(positions.size()) - 1);
@@ -228,7 +228,7 @@ TEST_F(PlayerTest, LargeFramesGrowTheBuffersAndTheSecondLensIsAnnounced) {
   EXPECT_EQ(Video(sink)[0].data.size(), 400000u);
   int second_lens_events = 0;
   for (auto& e : sink.Events()) {
-    if (e.code == CS_EVENT_SECOND_LENS) {
+    if (e.code == AV_EVENT_FIRST_FRAME_LENS1) {
       ++second_lens_events;
       EXPECT_EQ(e.value, reinterpret_cast<intptr_t>(&player));
     }

@@ -157,9 +157,9 @@ TEST_F(StoreWorld, ADayPlaysFromAChosenMomentForEachKindOfStore) {
     int64_t first_position = -1;
     bool second_lens = false;
     for (auto& e : sink.Events()) {
-      if (e.code == CS_EVENT_POSITION && first_position < 0)
+      if (e.code == AV_EVENT_SEGMENT_START && first_position < 0)
         first_position = static_cast<uint32_t>(e.value);
-      second_lens |= e.code == CS_EVENT_SECOND_LENS;
+      second_lens |= e.code == AV_EVENT_FIRST_FRAME_LENS1;
     }
     EXPECT_EQ(first_position, day[0].start + 10);
     EXPECT_EQ(second_lens, d.name == "Cos Cam");
@@ -228,13 +228,13 @@ TEST_F(StoreWorld, ASkewedClockGives4000001AndEvent24) {
   oss_player.Locate(Day(devices_[0])[0].start);
   ASSERT_TRUE(WaitFor([&] {
     for (auto& e : sink.Events()) {
-      if (e.code == CS_EVENT_DOWNLOAD_ERROR) return true;
+      if (e.code == AV_EVENT_DOWNLOAD_ERROR) return true;
     }
     return false;
   }));
   oss_player.StopPlayer();
   for (auto& e : sink.Events()) {
-    if (e.code == CS_EVENT_DOWNLOAD_ERROR) {
+    if (e.code == AV_EVENT_DOWNLOAD_ERROR) {
       EXPECT_EQ(e.value, CS_ERR_TIME_SKEWED);
     }
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "media/av_types.h"
 #include "ui/core/device_list_item.h"
 #include "ui/core/idle_counter.h"
 #include "ui/core/ptz_pad.h"
@@ -103,10 +104,10 @@ TEST(TileSinkEvents, PicturesAndCloudErrors) {
   EXPECT_EQ(t.status(), kTileFirstPicture);
   EXPECT_TRUE(fx.erase);  // the previous status was below 12
   EXPECT_EQ(t.Text(UiLanguage::English), "");
-  fx = t.OnSinkEvent(kSinkEventSecondLensPicture, 0, false, nullptr);
+  fx = t.OnSinkEvent(AV_EVENT_FIRST_FRAME_LENS1, 0, false, nullptr);
   EXPECT_TRUE(fx.show_pip);
   EXPECT_EQ(t.status(), kTileFirstPicture);
-  fx = t.OnSinkEvent(kSinkEventSecondLensPicture, 0, true, nullptr);
+  fx = t.OnSinkEvent(AV_EVENT_FIRST_FRAME_LENS1, 0, true, nullptr);
   EXPECT_FALSE(fx.show_pip);
   t.OnSinkEvent(24, 403, false, nullptr);
   EXPECT_EQ(t.Text(UiLanguage::English), "Having problem when download from cloud(403)");

@@ -1,5 +1,7 @@
 #include "ui/core/tile_status.h"
 
+#include "media/av_types.h"
+
 namespace {
 
 struct StatusEntry {
@@ -91,11 +93,11 @@ TileEffects TileState::ShowResult(int code) {
 TileEffects TileState::OnSinkEvent(int code, intptr_t value, bool pip_visible,
                                    const std::function<SessionFacts()>& facts) {
   TileEffects fx;
-  if (code == kSinkEventSecondLensPicture) {
+  if (code == AV_EVENT_FIRST_FRAME_LENS1) {
     fx.show_pip = !pip_visible;
     return fx;
   }
-  if (code == kSinkEventCloudDownloadError) {
+  if (code == AV_EVENT_DOWNLOAD_ERROR) {
     error_code_ = static_cast<int>(value);
     return SetStatus(kTileCloudDownloadProblem);
   }

@@ -42,10 +42,6 @@ constexpr uint32_t kStatusGreen = 0x00FF00;
 constexpr uint32_t kStatusYellow = 0x00FFFF;
 constexpr uint32_t kStatusRed = 0x0000FF;
 
-// Sink events that are not statuses.
-constexpr int kSinkEventSecondLensPicture = 1;
-constexpr int kSinkEventCloudDownloadError = 24;
-
 // The text id of a status, 0 when it shows no text.
 int StatusTextId(int status);
 // The colour of a status' text: green below 12, yellow 12 to 16, red above.
