@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli_text.h"
+
 // Global options, parsed before the command name.
 struct CliOptions {
   std::string server;      // --server URL: the discovery base ("" = configuration)

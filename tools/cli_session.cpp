@@ -19,11 +19,12 @@ int MediaSession::Open(const CliOptions& o, const std::string& key) {
   node_ = std::make_unique<DeviceNode>(record, &qs_);
   int rc = node_->ConnectNow();
   if (rc != 0) {
-    return CliFail("connect to %s failed: %d (%s)", record.name.c_str(), rc,
+    return CliFail("connect to %s failed: %d (%s)", CliPrintable(record.name).c_str(), rc,
                    ConnectFailureMessage(rc).c_str());
   }
   rc = client()->GetDeviceCaps(&caps_);
   if (rc != 0) return CliFail("capability query failed: %d", rc);
-  printf("connected to %s (%s)\n", record.name.c_str(), record.p2p_id.c_str());
+  printf("connected to %s (%s)\n", CliPrintable(record.name).c_str(),
+         CliPrintable(record.p2p_id).c_str());
   return 0;
 }

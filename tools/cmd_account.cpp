@@ -39,8 +39,8 @@ void PrintDeviceTable(const std::vector<DeviceRecord>& devices) {
   size_t width[5];
   for (int i = 0; i < 5; ++i) width[i] = strlen(headers[i]);
   auto cells = [](const DeviceRecord& d) {
-    return std::vector<std::string>{d.id, d.name, d.uuid, d.device_type,
-                                    d.is_online ? "yes" : "no"};
+    return std::vector<std::string>{CliPrintable(d.id), CliPrintable(d.name), CliPrintable(d.uuid),
+                                    CliPrintable(d.device_type), d.is_online ? "yes" : "no"};
   };
   for (const auto& d : devices) {
     auto row = cells(d);
@@ -93,14 +93,15 @@ int RunRecords(const CliOptions& o, const std::vector<std::string>& args) {
   if (rc != 0) {
     return CliFail("cannot fetch the cloud recordings (%d: %s)", rc, CliExplain(rc).c_str());
   }
-  printf("%zu recording(s) of %s on %s\n", records.size(), device->name.c_str(), args[1].c_str());
+  printf("%zu recording(s) of %s on %s\n", records.size(), CliPrintable(device->name).c_str(),
+         args[1].c_str());
   if (records.empty()) return 0;
   printf("%-8s  %-8s  %7s  %-8s  %5s  %-6s  %s\n", "start", "end", "seconds", "tag", "ossid",
          "person", "image");
   for (const auto& r : records) {
     printf("%-8s  %-8s  %7d  %-8s  %5d  %-6s  %s\n", ClockText(r.start).c_str(),
            ClockText(r.start + r.duration).c_str(), r.duration, CloudTagName(r.tag), r.ossid,
-           r.is_body ? "yes" : "no", r.image_path.c_str());
+           r.is_body ? "yes" : "no", CliPrintable(r.image_path).c_str());
   }
   return 0;
 }

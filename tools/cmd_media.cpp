@@ -24,6 +24,7 @@
 #include "device/device_node.h"
 #include "device/p2p_client.h"
 #include "device/ppcs_init.h"
+#include "device/result_codes.h"
 #include "device/tile_status.h"
 #include "media/sink/av_render.h"
 #include "platform/qt/plain_video_windows.h"
@@ -85,9 +86,24 @@ class MediaOutput {
   void Start(const MediaOptions& m, CP2pClient* client) {
     CliCatchStopSignals();
     if (!m.record.empty()) {
-      bool ok = client->RecordStart(m.record.c_str());
-      printf("recording:     %s%s\n", m.record.c_str(), ok ? "" : " (failed)");
+      recording_ = client->RecordStart(m.record.c_str());
+      printf("recording:     %s%s\n", m.record.c_str(), recording_ ? "" : " (failed)");
     }
+  }
+
+  // Before the recording is stopped: 0 when it ran (or none was asked) to
+  // here, else the exit status after a message: it could not start, or a
+  // full disk (a file that can grow no more) ended it early. SD playback
+  // also ends a recording where it jumps in time, so there only the start
+  // counts.
+  int RecordingStatus(const MediaOptions& m, CliMediaSink* sink, bool live) const {
+    if (m.record.empty()) return 0;
+    if (!recording_) return CliFail("cannot record to %s", m.record.c_str());
+    if (live && !sink->IsRecording()) {
+      return CliFail("the recording %s ended early: the disk is full or the file can grow no more",
+                     m.record.c_str());
+    }
+    return 0;
   }
 
   // Waits `seconds`, printing the counts each second; stops early on a stream
@@ -122,7 +138,15 @@ class MediaOutput {
 
  private:
   std::unique_ptr<PlainVideoWindows> windows_;
+  bool recording_ = false;
 };
+
+// A stream error in the command line's words: the viewer's texts, without
+// its advice to double-click a tile.
+std::string StreamErrorText(int code) {
+  if (code == DEV_ERR_SESSION_TIMEOUT) return "the session timed out";
+  return StatusTextForResult(code);
+}
 
 // The summary; the exit status: 0 when video arrived and no stream failed.
 int Report(CliMediaSink* sink, const std::string& dump) {
@@ -138,8 +162,7 @@ int Report(CliMediaSink* sink, const std::string& dump) {
   }
   if (!dump.empty()) printf("frames written to %s (headers in frames.log)\n", dump.c_str());
   if (c.first_error != 0) {
-    return CliFail("stream error %d: %s", c.first_error,
-                   StatusTextForResult(c.first_error).c_str());
+    return CliFail("stream error %d: %s", c.first_error, StreamErrorText(c.first_error).c_str());
   }
   if (c.video[0] + c.video[1] == 0) return CliFail("no video arrived");
   return 0;
@@ -181,10 +204,12 @@ int RunLive(const CliOptions& o, const std::vector<std::string>& args) {
   output.Start(m, client);
   printf("receiving for %d s\n", m.seconds);
   output.Watch(m, &sink, client);
+  const int recorded = output.RecordingStatus(m, &sink, true);
   client->RecordStop();
   client->StopSoundStream();
   client->StopLiveStreams();
-  return CliStoppedStatus(Report(&sink, m.dump));
+  const int status = Report(&sink, m.dump);
+  return CliStoppedStatus(status != 0 ? status : recorded);
 }
 
 int RunSdList(const CliOptions& o, const MediaOptions& m) {
@@ -234,9 +259,11 @@ int RunSdPlay(const CliOptions& o, const MediaOptions& m) {
   printf("playing from %s at rate %d for %d s\n", LocalText(at).c_str(), m.rate, m.seconds);
   output.Start(m, client);
   output.Watch(m, &sink, client);
+  const int recorded = output.RecordingStatus(m, &sink, false);
   client->RecordStop();
   client->StopSdPlayback();
-  return CliStoppedStatus(Report(&sink, m.dump));
+  const int status = Report(&sink, m.dump);
+  return CliStoppedStatus(status != 0 ? status : recorded);
 }
 
 int RunSd(const CliOptions& o, const std::vector<std::string>& args) {

@@ -2,6 +2,7 @@
 # `zorvix-cli live --record` against zorvix-sim, ended from outside:
 # - SIGTERM, SIGINT, SIGHUP: the recording is closed with its index, ffprobe
 #   reads the whole file, and the exit status is 128 + the signal;
+# - a file that can grow no more: complete, and a non-zero exit status;
 # - SIGKILL: the next start of zorvix-cli (`info`) rebuilds the file from
 #   what the writer kept beside it; ffprobe reads it and it holds all but
 #   (at most) the last 1.5 s of what was recorded; nothing is left beside it.
@@ -82,5 +83,21 @@ ffprobe -v error "$data/killed.mp4" >/dev/null 2>&1 && fail "SIGKILL: readable b
 grep -q "repaired" "$work/info.log" || fail "info did not say it repaired: $(cat "$work/info.log")"
 [ ! -e "$data/killed.mp4.journal" ] || fail "the journal is still there after the repair"
 check_whole killed "$(python3 -c "print($recorded - 1.5)")"
+passed=$((passed + 1))
+
+# A file that can grow no more (a file-size limit stands in for a full
+# disk): the recording ends early but complete, and the exit status says so.
+status=0
+(trap '' XFSZ; ulimit -f 100; exec "$cli" "${common[@]}" live "Front Door" --seconds 8 \
+  --record "$data/full.mp4") >"$work/cli.log" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "full disk: exit status 0"
+grep -q "ended early" "$work/cli.log" || fail "full disk: no message"
+# The limit holds back even the closing index (the blocks kept for it do not
+# count against a size limit); then the journal stays and the next start,
+# with room again, completes the file.
+"$cli" "${common[@]}" info >"$work/info.log" 2>&1 || fail "info failed after the full disk"
+[ ! -e "$data/full.mp4.journal" ] || fail "full disk: the journal is still there"
+recorded=full
+check_whole full 1.0
 passed=$((passed + 1))
 echo "$passed passed, 0 failed"
