@@ -113,10 +113,11 @@ int ReadDay(CQuarnServer* qs, const DeviceRecord& device, int64_t t,
             std::vector<CloudRecord>* records) {
   const int64_t midnight = LocalMidnight(t);
   if (int rc = qs->GetVideoRecord(device.id, midnight, midnight + 86400 - 1, records)) {
-    return CliFail("cannot read the cloud recordings of %s (%d: %s)", device.name.c_str(), rc,
-                   CliExplain(rc).c_str());
+    return CliFail("cannot read the cloud recordings of %s (%d: %s)",
+                   CliPrintable(device.name).c_str(), rc, CliExplain(rc).c_str());
   }
-  printf("%s: %zu cloud recording(s) that day\n", device.name.c_str(), records->size());
+  printf("%s: %zu cloud recording(s) that day\n", CliPrintable(device.name).c_str(),
+         records->size());
   return 0;
 }
 
