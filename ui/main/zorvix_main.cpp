@@ -20,8 +20,8 @@
 #include "base/log.h"
 #include "device/ppcs_init.h"
 #include "media/mp4/mp4_repair.h"
-#include "platform/stop_signals.h"
 #include "platform/qt/qt_video.h"
+#include "platform/stop_signals.h"
 #include "res/strings.h"
 #include "ui/dialogs.h"
 #include "ui/main/demo_world.h"
@@ -42,9 +42,7 @@ void Usage() {
           "  --data-dir DIR    folder of snapshots, recordings and thumbnails\n");
 }
 
-QString Text(int id) {
-  return QString::fromStdString(LoadText(id));
-}
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 
 // Recordings a crash cut off get their index back before anything records.
 void RepairRecordings() {
