@@ -12,6 +12,7 @@
 #include "ui/core/tile_layout.h"
 #include "ui/core/tile_meter.h"
 #include "ui/qt_skin_canvas.h"
+#include "ui/tile_note.h"
 #include "ui/ui_fonts.h"
 #include "ui/video_list_pane.h"
 
@@ -32,9 +33,7 @@ QFont& StatusFont() {
 // ---------------------------------------------------------------------------
 // CPipWnd
 
-CPipWnd::CPipWnd(QWidget* parent) : VideoWidget(parent) {
-  hide();
-}
+CPipWnd::CPipWnd(QWidget* parent) : VideoWidget(parent) { hide(); }
 
 LensView CPipWnd::View() const {
   LensView v;
@@ -71,15 +70,15 @@ void CPipWnd::mouseDoubleClickEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------------------
 // CVideoWnd
 
-void CVideoWnd::SetStatusFont(const QFont& font) {
-  StatusFont() = font;
-}
+void CVideoWnd::SetStatusFont(const QFont& font) { StatusFont() = font; }
 
 CVideoWnd::CVideoWnd(CVideoListPane* pane, int index)
     : VideoWidget(pane), pane_(pane), index_(index), meter_(std::make_shared<StreamMeter>()) {
   setFocusPolicy(Qt::ClickFocus);
   pip_ = new CPipWnd(this);
   connect(pip_, &CPipWnd::exchangeRequested, this, &CVideoWnd::exchangeRequested);
+  note_ = new TileNote(this);
+  connect(note_, &TileNote::openFolderRequested, this, &CVideoWnd::openFolderRequested);
   notify_ = AvEventTarget();
   connect(this, &VideoWidget::avEvent, this, [this](uint message, int code, qintptr value) {
     if (message == kMsgAvEvent) OnAvEvent(code, value);
@@ -89,9 +88,7 @@ CVideoWnd::CVideoWnd(CVideoListPane* pane, int index)
 
 CVideoWnd::~CVideoWnd() = default;
 
-AvEventTargetPtr CVideoWnd::NotifyTarget() {
-  return notify_;
-}
+AvEventTargetPtr CVideoWnd::NotifyTarget() { return notify_; }
 
 void CVideoWnd::AttachDevice(DeviceNode* device) {
   device_ = device;
@@ -106,8 +103,21 @@ void CVideoWnd::ResetTile(bool clear_device) {
   repaint();
 }
 
-void CVideoWnd::SetStatus(int status) {
-  Apply(state_.SetStatus(status));
+void CVideoWnd::SetStatus(int status) { Apply(state_.SetStatus(status)); }
+
+void CVideoWnd::ShowNote(const QString& text, const QString& folder) { note_->Show(text, folder); }
+
+void CVideoWnd::SetRecordingSeconds(int seconds) {
+  if (seconds == recording_sec_) return;
+  recording_sec_ = seconds;
+  update();
+}
+
+QString CVideoWnd::RecordingBadge() const {
+  if (recording_sec_ < 0) return {};
+  return QStringLiteral("REC %1:%2")
+      .arg(recording_sec_ / 60, 2, 10, QLatin1Char('0'))
+      .arg(recording_sec_ % 60, 2, 10, QLatin1Char('0'));
 }
 
 void CVideoWnd::WatchStream(bool on) {
@@ -119,13 +129,9 @@ void CVideoWnd::WatchStream(bool on) {
   }
 }
 
-void CVideoWnd::RetryLater(int code) {
-  Apply(state_.RetryLater(code));
-}
+void CVideoWnd::RetryLater(int code) { Apply(state_.RetryLater(code)); }
 
-void CVideoWnd::ShowResult(int code) {
-  Apply(state_.ShowResult(code));
-}
+void CVideoWnd::ShowResult(int code) { Apply(state_.ShowResult(code)); }
 
 int CVideoWnd::GetRenderTarget(LensView views[2]) {
   views[0].window = Handle();
@@ -201,6 +207,7 @@ void CVideoWnd::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.fillRect(rect(), kTileBack);
   }
+  PaintRecordingBadge();
   const QString text = StatusString();
   if (text.isEmpty()) return;
   QPainter p(this);
@@ -222,6 +229,28 @@ void CVideoWnd::paintEvent(QPaintEvent* e) {
   }
 }
 
+void CVideoWnd::PaintRecordingBadge() {
+  const QString badge = RecordingBadge();
+  if (badge.isEmpty()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont f = font();
+  f.setBold(true);
+  f.setPixelSize(13);
+  p.setFont(f);
+  const QFontMetrics fm(f);
+  const int dot = 8, pad = 6;
+  const int w = pad + dot + 5 + fm.horizontalAdvance(badge) + pad, h = fm.height() + 6;
+  const QRect box(width() - w - 8, 8, w, h);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xD0, 0x10, 0x10, 220));
+  p.drawRoundedRect(box, 4, 4);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPoint(box.left() + pad + dot / 2, box.center().y() + 1), dot / 2, dot / 2);
+  p.setPen(Qt::white);
+  p.drawText(box.adjusted(pad + dot + 5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, badge);
+}
+
 void CVideoWnd::PlacePip() {
   const SkinRect r = tiles::PipRect(height());
   pip_->setGeometry(r.left, r.top, r.Width(), r.Height());
@@ -230,6 +259,7 @@ void CVideoWnd::PlacePip() {
 void CVideoWnd::resizeEvent(QResizeEvent* e) {
   VideoWidget::resizeEvent(e);
   PlacePip();
+  note_->Place();
 }
 
 void CVideoWnd::mousePressEvent(QMouseEvent* e) {

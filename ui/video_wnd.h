@@ -22,6 +22,7 @@
 class CVideoListPane;
 class DeviceNode;
 class StreamMeter;
+class TileNote;
 
 class CPipWnd : public VideoWidget {
   Q_OBJECT
@@ -75,6 +76,16 @@ class CVideoWnd : public VideoWidget, public ITile {
   // The text drawn over the picture now ("" for none).
   QString StatusString() const;
 
+  // A short note at the foot of the tile (what an action did), with a link
+  // to `folder` when given.
+  void ShowNote(const QString& text, const QString& folder = QString());
+  TileNote* note() const { return note_; }
+  // The red "REC mm:ss" badge: seconds recorded so far, -1 for none.
+  void SetRecordingSeconds(int seconds);
+  int recording_seconds() const { return recording_sec_; }
+  // The badge's text ("" while not recording).
+  QString RecordingBadge() const;
+
   // The large font of the status texts (set by the main window).
   static void SetStatusFont(const QFont& font);
 
@@ -87,6 +98,8 @@ class CVideoWnd : public VideoWidget, public ITile {
   void restartRequested(int index);
   // What the tile says about its camera changed (status, dimming).
   void stateChanged(int index);
+  // The note's link asks for a folder to be opened.
+  void openFolderRequested(const QString& folder);
   void exchangeRequested();
 
  protected:
@@ -103,6 +116,7 @@ class CVideoWnd : public VideoWidget, public ITile {
   void OnAvEvent(int code, qintptr value);
   void Apply(const TileEffects& fx);
   void PlacePip();
+  void PaintRecordingBadge();
 
   CVideoListPane* const pane_;
   int index_;
@@ -118,5 +132,7 @@ class CVideoWnd : public VideoWidget, public ITile {
   QPoint press_point_;
   bool drag_armed_ = false;
   CPipWnd* pip_ = nullptr;
+  TileNote* note_ = nullptr;
+  int recording_sec_ = -1;
   AvEventTargetPtr notify_;
 };

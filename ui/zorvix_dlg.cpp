@@ -64,10 +64,11 @@ CZorvixDlg::CZorvixDlg(CQuarnServer* account,
   setMinimumSize(kMinWidth, kMinHeight);
   resize(1280, 800);
   message_box = [this](bool error, const QString& caption, const QString& text) {
-    if (error)
-      QMessageBox::critical(this, caption, text);
-    else
-      QMessageBox::information(this, caption, text);
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
+                    QMessageBox::Ok, this);
+    // A path or an error code is there to be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
   };
 
   const std::string desc = DefaultSkinDescPath();
@@ -587,10 +588,10 @@ void CZorvixDlg::OnCommand(int id) {
       actions_->ToggleSound();
       break;
     case kBtnSnapshot:
-      actions_->Snapshot();
+      TakeSnapshot();
       break;
     case kBtnRecord:
-      actions_->ToggleRecord();
+      ToggleRecord();
       break;
     case kBtnCloseVideo:
       actions_->CloseSelected();
@@ -611,7 +612,7 @@ void CZorvixDlg::OnCommand(int id) {
       actions_->ExchangeLenses();
       break;
     case kBtnTalk:
-      actions_->ToggleTalk();
+      SayTalkResult(actions_->ToggleTalk());
       break;
     case kBtnEyes:
       actions_->SwitchEyes();

@@ -47,6 +47,9 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   static constexpr int kDatePickerId = 3005;
   static constexpr int kIdleTimerMs = 5000;
   static constexpr int kButtonTimerMs = 200;
+  // A snapshot's file is looked for this often, this long.
+  static constexpr int kSnapshotPollMs = 100;
+  static constexpr int kSnapshotWaitMs = 3000;
   // Smallest size the window can be given.
   static constexpr int kMinWidth = 800;
   static constexpr int kMinHeight = 600;
@@ -130,6 +133,13 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   void RememberTiles();
   // The list rows of the tiles' cameras say what their tiles say.
   void ShowTileStateInList(CVideoWnd* changed);
+  // The tile actions that tell the user what they did, on the tile.
+  void TakeSnapshot();
+  void ToggleRecord();
+  void SayTalkResult(TalkResult result);
+  void UpdateRecordingBadges();
+  // The file manager shows `folder`; without one, a box gives its path.
+  void OpenFolderOrSay(const QString& folder);
   // False for a camera that opening would refuse now (offline, unless that
   // is not checked or not in the way).
   bool CanOpenNow(int device_index) const;

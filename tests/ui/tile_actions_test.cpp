@@ -375,11 +375,17 @@ TEST_F(TileActionsTest, CloudButtonsActOnThePlayerAndNameFilesByThePlaybackTime)
   const std::string snap = actions_->Snapshot();
   EXPECT_EQ(snap, MediaFileName(DataDir(), uuid, position, kSnapshotExtension));
   EXPECT_TRUE(Eventually([&] { return fs::exists(snap) && fs::file_size(snap) > 0; }));
-  const std::string rec = actions_->ToggleRecord();
+  const RecordChange started = actions_->ToggleRecord();
+  const std::string rec = started.path;
+  EXPECT_EQ(started.kind, RecordChange::kStarted);
   EXPECT_EQ(rec, MediaFileName(DataDir(), uuid, position, kRecordExtension));
   EXPECT_TRUE(Eventually([&] { return (player->GetStatus() & kCloudRecording) != 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(actions_->ToggleRecord(), "");
+  EXPECT_GE(actions_->RecordingSeconds(&grid_.tile(0)), 1);
+  const RecordChange stopped = actions_->ToggleRecord();
+  EXPECT_EQ(stopped.kind, RecordChange::kStopped);
+  EXPECT_EQ(stopped.path, rec) << "the stop names the file it completed";
+  EXPECT_EQ(actions_->RecordingSeconds(&grid_.tile(0)), -1);
   EXPECT_EQ(player->GetStatus() & kCloudRecording, 0);
   EXPECT_GT(fs::file_size(rec), 1000u);
 }

@@ -27,6 +27,7 @@
 #include "base/log.h"
 #include "device/ppcs_init.h"
 #include "platform/qt/qt_video.h"
+#include "res/strings.h"
 #include "sim/camera/sim_camera.h"
 #include "transport/p2p_api.h"
 #include "ui/core/device_list.h"
@@ -35,6 +36,7 @@
 #include "ui/core/tile_status.h"
 #include "ui/device_list_view.h"
 #include "ui/main/demo_world.h"
+#include "ui/tile_note.h"
 #include "ui/video_list_pane.h"
 #include "ui/video_wnd.h"
 #include "ui/zorvix_dlg.h"
@@ -335,6 +337,53 @@ TEST_F(ViewerLive, DraggingTheNavigatorPansAndNeverDragsTheTile) {
   EXPECT_EQ(dlg_->pane()->Tile(0), t) << "the tiles changed places";
   EXPECT_TRUE(Within(2s, [&] { return t->PictureGeometry().zoomed; })) << "the zoom was lost";
   EXPECT_FALSE(t->PictureGeometry().src == src_before) << "the press in the navigator did not pan";
+}
+
+TEST_F(ViewerLive, SnapshotsAndRecordingsSayWhatTheyDidOnTheTile) {
+  dlg_->SetSplit(2);
+  CVideoWnd* garden = OpenLive("Garden", 1);
+  CVideoWnd* t = OpenLive("Front Door", 0);
+  dlg_->pane()->SelectTile(0);
+
+  // A snapshot: a note names the file once it is there, with its folder.
+  dlg_->OnCommand(viewer::kBtnSnapshot);
+  ASSERT_TRUE(Within(4s, [&] { return t->note()->isVisible(); }));
+  EXPECT_TRUE(t->note()->text().startsWith("Snapshot saved: ZVX0000000001001-"))
+      << t->note()->text().toStdString();
+  const QString jpg = t->note()->folder() + "/" + t->note()->text().mid(16);
+  EXPECT_TRUE(fs::exists(jpg.toStdString())) << jpg.toStdString();
+  EXPECT_EQ(t->note()->folder().toStdString(), DataDir());
+
+  // Recording both tiles: each wears its badge; the stop names the file.
+  dlg_->OnCommand(viewer::kBtnRecord);
+  EXPECT_TRUE(t->note()->text().startsWith("Recording to ZVX0000000001001-"));
+  dlg_->pane()->SelectTile(1);
+  dlg_->OnCommand(viewer::kBtnRecord);
+  ASSERT_TRUE(Within(3s, [&] {
+    return t->RecordingBadge() == "REC 00:01" && garden->RecordingBadge().startsWith("REC 00:0");
+  })) << t->RecordingBadge().toStdString();
+  dlg_->pane()->SelectTile(0);
+  dlg_->OnCommand(viewer::kBtnRecord);
+  EXPECT_TRUE(t->note()->text().startsWith("Recording saved: ZVX0000000001001-"));
+  const QString mp4 = t->note()->folder() + "/" + t->note()->text().mid(17);
+  EXPECT_TRUE(fs::exists(mp4.toStdString())) << mp4.toStdString();
+  EXPECT_TRUE(Within(1s, [&] { return t->RecordingBadge().isEmpty(); }));
+  EXPECT_FALSE(garden->RecordingBadge().isEmpty()) << "the other tile still records";
+
+  // Talkback without a microphone (no sound server here) says so.
+  dlg_->OnCommand(viewer::kBtnTalk);
+  EXPECT_EQ(t->note()->text().toStdString(), LoadText(IDS_NO_MICROPHONE));
+
+  // The note's folder link without a file manager: a box gives the path.
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (dir_ + "/no-programs").c_str(), 1);
+  t->ShowNote("x", QString::fromStdString(DataDir()));
+  emit t->note()->openFolderRequested(t->note()->folder());
+  const bool said = Within(6s, [&] { return !boxes_.empty(); });
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(said);
+  EXPECT_NE(boxes_.back().find(DataDir()), std::string::npos) << boxes_.back();
+  boxes_.clear();
 }
 
 class ViewerRestart : public ViewerLive {

@@ -8,6 +8,7 @@
 // call into a session blocks until the session answers.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,16 @@
 class CCsPlayerFw;
 class CP2pClient;
 class DeviceNode;
+
+// What a press of the record button did.
+struct RecordChange {
+  enum Kind { kNone, kStarted, kStopped, kFailed };
+  Kind kind = kNone;
+  std::string path;  // the file started, failed or completed ("" when unknown)
+};
+
+// What a talkback request came to.
+enum class TalkResult { kStarted, kStopped, kNoSession, kNoMicrophone, kRefused };
 
 class TileActions {
  public:
@@ -77,15 +88,21 @@ class TileActions {
 
   // Buttons acting on the selected tile (nothing without a device).
   void ToggleSound();
-  // The snapshot or recording file, "" when none was started.
+  // The snapshot file asked for, "" when none was (the file is written with
+  // the next picture).
   std::string Snapshot();
-  std::string ToggleRecord();
+  RecordChange ToggleRecord();
+  // Seconds the tile's camera has been recording, -1 when it does not.
+  int RecordingSeconds(ITile* tile);
   void CloseSelected();
   void SetSpeed(int speed);
   void TogglePip();
   void ExchangeLenses();
-  // False when talkback could not start (no capture device, or no session).
-  bool ToggleTalk();
+  // Talkback with the selected tile's camera on or off.
+  TalkResult ToggleTalk();
+  // Push to talk: on while a key is held (kStarted when it runs now).
+  TalkResult BeginTalk();
+  void EndTalk();
   void SwitchEyes();
   void PtzMove(int direction);  // 0 stops
 
@@ -121,6 +138,12 @@ class TileActions {
   int mode_ = viewer::kModeLive;
   // Talkback: at most one session at a time.
   CTalkback talkback_;
+  // The recordings this window started, by camera: file and start.
+  struct Recording {
+    std::string path;
+    int64_t started_ms = 0;
+  };
+  std::map<const DeviceNode*, Recording> recordings_;
   // The day the timeline shows, and who plays it.
   std::vector<CloudRecord> day_;
   DayPlayback playback_;
