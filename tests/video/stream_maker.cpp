@@ -12,20 +12,13 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "codecs/video/av_handles.h"
+
 namespace {
 
-struct CodecCtxDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using CodecCtx = std::unique_ptr<AVCodecContext, CodecCtxDeleter>;
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+using CodecCtx = AvCodecContextPtr;
+using Frame = AvFramePtr;
+using Packet = AvPacketPtr;
 
 void FillPattern(AVFrame* f, int index) {
   for (int y = 0; y < f->height; ++y)
