@@ -36,7 +36,7 @@ for d in $drivers; do targets+=("fuzz_$d"); done
 flock "$lock" nice cmake --build build/fuzz --target "${targets[@]}"
 
 # The drivers that read files write their inputs under TMPDIR; in memory the
-# INI writer's fsync costs nothing, on disk it halves the runs per second many times.
+# INI writer's fsync costs nothing; on disk it makes that driver a hundred times slower.
 if [[ -z "${TMPDIR:-}" && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
