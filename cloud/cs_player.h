@@ -6,7 +6,10 @@
 // frame, decrypts the frames, paces them in real time (or 2x / 4x) and hands
 // them to the sink through the adapter table. It reports the position
 // (event 10), the first frame of the main lens (event 2), the first frame of
-// a second lens (event 1) and a download credential error (event 24).
+// a second lens (event 1) and a download error (event 24, with its code: a
+// credential error, which stops fetching, or a failure the retries did not
+// cure, such as an HTTP status, a transfer error or a full disk). A slot the
+// store does not have (404) is skipped.
 //
 // Threads: the UI thread calls every public operation; the player thread is
 // the only reader of the command queue and the only caller of the sink's

@@ -81,15 +81,25 @@ void CCsPlayerFw::DownloadThread() {
         if (rc == 0) {
           slot.status = SLOT_CACHED;
           ++counted;
-        } else if (rc == 404 || rc == CS_ERR_TEMP_FILE) {
-          slot.status = SLOT_MISSING;
+        } else if (rc == 404) {
+          slot.status = SLOT_MISSING;  // skipped by the player
         } else if (IsCredentialError(rc)) {
           LogPrint(LOG_ERROR, stderr, kTag, "download stopped: %d\n", rc);
           download_error_ = rc;
           commands_->Wake();
           break;
+        } else {
+          // A failure the retries did not cure (a failing store, a cut or
+          // late answer, a full disk): the player, waiting for this slot,
+          // says so with the code; the slot is tried again at the next
+          // request that reaches it.
+          LogPrint(LOG_ERROR, stderr, kTag, "slot %lld failed: %d\n",
+                   static_cast<long long>(slot.time), rc);
+          slot.status = SLOT_NOT_FETCHED;
+          if (i == static_cast<size_t>(std::max(request[0], 0))) download_error_ = rc;
+          commands_->Wake();
+          break;
         }
-        // Anything else leaves the slot being fetched until the next locate.
         commands_->Wake();  // the player may be waiting for this slot
       }
       if (download_stop_) {

@@ -127,7 +127,13 @@ int DownloadCloudFile(int cs_type, CURL* handle, const std::string& url,
 
   if (rc != 0) {
     unlink(temp_path.c_str());
-    if (!ctx.body.empty() && cs_type != 0) rc = ClassifyStoreError(cs_type, ctx.status, ctx.body);
+    // A refusal whose code is not one of the known ones keeps its HTTP
+    // status: a missing object (404) must read as missing, a failing store
+    // (5xx) as failing.
+    if (!ctx.body.empty() && cs_type != 0) {
+      const int code = ClassifyStoreError(cs_type, ctx.status, ctx.body);
+      if (code != CS_ERR_UNCLASSIFIED || ctx.status == 0) rc = code;
+    }
     return rc;
   }
   unlink(local_path.c_str());

@@ -71,7 +71,8 @@ int PerformRequest(StoreRequest& request);
 
 // Downloads `url` into `local_path` through "local_path.tmp", creating the
 // missing folders. `cs_type` 0 means unsigned and unclassified; otherwise a
-// refusal with an error body is classified with ClassifyStoreError.
+// refusal with an error body is classified with ClassifyStoreError, and one
+// it does not know keeps its HTTP status.
 int DownloadCloudFile(int cs_type, CURL* handle, const std::string& url,
                       const std::string& local_path, HeaderBuilder build_headers, void* arg);
 

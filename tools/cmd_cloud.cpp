@@ -8,6 +8,11 @@
 // --record the frames go to an MP4 file from the first key frame on; with
 // --window the pictures (both lenses of a dual-lens recording) are shown in
 // plain windows.
+//
+// Exit status: 0 played (and recorded); 3 no cloud recording at or after the
+// moment; 4 the store refused (its HTTP status or error code, credentials, an
+// object too large); 5 the store could not be reached or did not answer in
+// time; 6 the disk is full (the cache or the recording); 1 anything else.
 #include <time.h>
 
 #include <atomic>
@@ -43,7 +48,8 @@ struct PlayStats {
   std::atomic<int64_t> position{0};
   std::atomic<int> download_error{0};
   std::atomic<bool> second_lens{false};
-  std::atomic<int> record_result{1};  // 1 not asked, 0 recording, else the error
+  std::atomic<int> record_result{1};    // 1 not asked, 0 recording, else the error
+  std::atomic<bool> record_cut{false};  // the file could take no more (a full disk)
 };
 
 // A recording sink that counts frames and starts its recording on the first
@@ -85,10 +91,19 @@ class CliCloudSink : public CAvRecorder {
       ++stats_->audio_frames;
     }
     CAvRecorder::OnFrame(type, timestamp, data, length, key);
+    // The recorder ends a recording whose file takes no more bytes.
+    if (stats_->record_result == 0 && !stopped_ && !IsRecording()) stats_->record_cut = true;
     if (display_) display_->OnFrame(type, timestamp, data, length, key);
   }
 
+  // The player stops the recording where playback jumps (a new locate).
+  void StopRecord() override {
+    stopped_ = true;
+    CAvRecorder::StopRecord();
+  }
+
  private:
+  bool stopped_ = false;  // player thread only
   std::shared_ptr<PlayStats> stats_;
   const std::string record_path_;
   IAvRender* const display_;  // may be null
@@ -180,18 +195,68 @@ void Play(CQuarnServer* qs, const DeviceRecord& device, const std::vector<CloudR
   player.StopPlayer();
 }
 
+enum CloudExit {
+  kOtherFailure = 1,
+  kNoRecording = 3,
+  kStoreRefused = 4,
+  kNoAnswer = 5,
+  kDiskFull = 6
+};
+
+// A download error in words, and the exit status it gives.
+int DownloadFailure(int code) {
+  auto fail = [&](int status, const std::string& why) {
+    CliFail("cloud download failed (%d): %s", code, why.c_str());
+    return status;
+  };
+  if (IsCredentialError(code))
+    return fail(kStoreRefused, code == CS_ERR_TIME_SKEWED
+                                   ? "the store's clock and ours differ too much"
+                                   : "the store refused the credentials");
+  switch (code) {
+    case CS_ERR_TOO_LARGE:
+      return fail(kStoreRefused, "the store sent an object too large");
+    case CS_ERR_UNCLASSIFIED:
+      return fail(kStoreRefused, "the store refused with an unknown code");
+    case CS_ERR_TEMP_FILE:
+    case 23:
+      return fail(kDiskFull, "the cache cannot be written (disk full?)");
+    case 28:
+      return fail(kNoAnswer, "the store did not answer in time");
+    case 6:
+    case 7:
+      return fail(kNoAnswer, "cannot connect to the store");
+    case 18:
+      return fail(kNoAnswer, "the store's answer was cut short");
+    case 35:
+    case 60:
+      return fail(kNoAnswer, "the store's TLS was refused");
+    default:
+      break;
+  }
+  if (code >= 100 && code <= 599)
+    return fail(kStoreRefused, "the store answered HTTP " + std::to_string(code));
+  if (code > 0 && code < 100) return fail(kNoAnswer, "transfer error " + std::to_string(code));
+  return fail(kOtherFailure, "error " + std::to_string(code));
+}
+
 // The summary; the exit status.
 int Report(const PlayStats& stats, const MediaOptions& m) {
-  if (int error = stats.download_error) {
-    return CliFail("Having problem when download from cloud(%d)", error);
+  if (int error = stats.download_error) return DownloadFailure(error);
+  if (stats.video_frames == 0) {
+    CliFail("no cloud recording at or after %s", m.words[2].c_str());
+    return kNoRecording;
   }
-  if (stats.video_frames == 0)
-    return CliFail("no cloud recording at or after %s", m.words[2].c_str());
   const double span = static_cast<uint32_t>(stats.last_video_ts - stats.first_video_ts) / 1000.0;
   printf("played %.1f s: %d video frames, %d sound frames%s\n", span, stats.video_frames.load(),
          stats.audio_frames.load(), stats.second_lens ? ", second lens" : "");
   if (!m.record.empty()) {
     if (stats.record_result != 0) return CliFail("cannot record to %s", m.record.c_str());
+    if (stats.record_cut) {
+      CliFail("the recording %s ended early: the disk is full or the file can grow no more",
+              m.record.c_str());
+      return kDiskFull;
+    }
     printf("recorded %s\n", m.record.c_str());
   }
   return 0;

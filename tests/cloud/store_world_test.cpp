@@ -262,7 +262,7 @@ TEST_F(StoreWorld, SignaturesThatDoNotHoldAreClassified) {
   bad_token.token = "T2/forged";
   Case cases[] = {{"signature", bad_secret, CS_ERR_CREDENTIALS},
                   {"key id", bad_key, CS_ERR_CREDENTIALS},
-                  {"token", bad_token, CS_ERR_UNCLASSIFIED}};
+                  {"token", bad_token, 403}};  // a code nobody classified keeps the status
   for (Case& c : cases) {
     COssAccessor a(qs_.get(), d.uuid, 2, c.c);
     EXPECT_EQ(a.Download(key, path), c.expected) << c.what;
@@ -411,6 +411,106 @@ TEST(StoreLimits, StaleDownloadsOfAnEarlierRunAreRemoved) {
   EXPECT_TRUE(std::filesystem::exists(hour + "/00-05.data.tmp"));
   EXPECT_TRUE(std::filesystem::exists(hour + "/00-10.data"));
   std::filesystem::remove_all(root);
+}
+
+// The player over a store that fails every request one way: a failure the
+// retries do not cure reaches the sink as event 24 with its code (rather
+// than a silent wait); a store without the objects (an XML 404) has each
+// slot skipped and the player goes idle.
+TEST(StoreFaults, ThePlayerSaysWhatWentWrongOrSkipsMissingSlots) {
+  auto xml = [](int status, const char* code) {
+    return [status, code](httplib::Response& res) {
+      res.status = status;
+      res.set_content(std::string("<?xml version=\"1.0\"?><Error><Code>") + code +
+                          "</Code><Message>m</Message></Error>",
+                      "application/xml");
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(httplib::Response&)> serve;
+    int least_code, most_code;  // the event's code; 0, 0: no event, and idle
+  };
+  const Case cases[] = {
+      {"500 with an XML body", xml(500, "InternalError"), 500, 500},
+      {"bare 503", [](httplib::Response& res) { res.status = 503; }, 503, 503},
+      {"answer cut short",
+       [](httplib::Response& res) {
+         res.set_content_provider(100000, "application/octet-stream",
+                                  [](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) return false;
+                                    return sink.write("0123456789", 10);
+                                  });
+       },
+       1, 99},
+      {"XML 404 for every slot", xml(404, "NoSuchKey"), 0, 0},
+  };
+  const std::string root = testing::TempDir() + "zorvix-faults";
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(root);
+    InitConfigDir("Zorvix", root + "/config");
+    SetDataDirOverride(root + "/data");
+    HostileStore store(c.serve);
+    // "localhost" as the simulated stores are named (no bucket in the host).
+    std::string endpoint = store.Url().substr(0, store.Url().rfind('/'));
+    endpoint.replace(endpoint.find("127.0.0.1"), 9, "localhost");
+    const std::string scenario_text = R"({"accounts": [{"user": "f@example.com", "password": "pw",
+      "devices": [{"id": 21, "name": "Cam", "uuid": "UFAULT", "des_key": "fault-k1",
+        "device_type": "wifi", "camera": {"lenses": 1, "video_codec": "h264"},
+        "cloud_records": [{"day": -1, "time": "08:00:00", "duration": 20, "tag": "motion",
+                           "ossid": "1"}],
+        "storage": {"1": {"from": "aliyun", "AccessKeyId": "K", "AccessKeySecret": "S",
+          "SecurityToken": "T", "endPoint": ")" +
+                                      endpoint + R"(", "bucket": "b", "rootPath": "r"}}}]}]})";
+    Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(scenario_text, time(nullptr), &scenario, &error)) << error;
+    AccountService account(scenario, "127.0.0.1", 0);
+    ASSERT_TRUE(account.Start(&error)) << error;
+    CQuarnServer qs;
+    ASSERT_EQ(qs.InitEndpointsAt(account.BaseUrl()), 0);
+    ASSERT_EQ(qs.Login("f@example.com", "pw"), 0);
+    std::vector<DeviceRecord> devices;
+    ASSERT_EQ(qs.GetDeviceList(&devices), 0);
+    ASSERT_EQ(devices.size(), 1u);
+    std::vector<CloudRecord> day;
+    const int64_t now = time(nullptr);
+    ASSERT_EQ(qs.GetVideoRecord(devices[0].id, now - 3 * 86400, now, &day), 0);
+    ASSERT_FALSE(day.empty());
+
+    RecordingSink sink;
+    COssCacher cacher(devices[0], DataDir());
+    CCsPlayerFw player(&qs, devices[0], &cacher);
+    player.SetRecordList(day);
+    player.StartPlayer(&sink);
+    player.Locate(day[0].start);
+    auto error_code = [&](int* code) {
+      for (auto& e : sink.Events()) {
+        if (e.code == AV_EVENT_DOWNLOAD_ERROR) {
+          *code = static_cast<int>(e.value);
+          return true;
+        }
+      }
+      return false;
+    };
+    int code = 0;
+    bool ended = false;
+    for (auto until = Clock::now() + std::chrono::seconds(15); !ended && Clock::now() < until;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ended = error_code(&code) || (c.least_code == 0 && player.State() == CS_STATE_IDLE);
+    }
+    player.StopPlayer();
+    EXPECT_TRUE(ended) << c.what << ": the player went silent";
+    EXPECT_EQ(error_code(&code), c.least_code != 0) << c.what;
+    if (c.least_code != 0) {
+      EXPECT_GE(code, c.least_code) << c.what;
+      EXPECT_LE(code, c.most_code) << c.what;
+    }
+    EXPECT_TRUE(sink.Frames().empty()) << c.what;
+    account.Stop();
+    SetDataDirOverride("");
+    std::filesystem::remove_all(root);
+  }
 }
 
 }  // namespace
