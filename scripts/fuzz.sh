@@ -18,7 +18,7 @@ which="${1:-all}"
 seconds="${2:-60}"
 lock=/tmp/zorvix-build.lock
 
-drivers=$(sed -n 's/^zorvix_fuzz_driver(NAME \([a-z0-9_]*\) .*/\1/p' fuzz/*/CMakeLists.txt | sort)
+drivers=$(sed -n 's/^ *zorvix_fuzz_driver(NAME \([a-z0-9_]*\) .*/\1/p' fuzz/*/CMakeLists.txt | sort)
 if [[ "$which" != all ]]; then
   if ! grep -qx "$which" <<<"$drivers"; then
     echo "unknown driver '$which'; drivers:" $drivers >&2
