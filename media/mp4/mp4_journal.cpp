@@ -221,9 +221,11 @@ void Mp4JournalSample(Mp4Writer* w, Mp4Track* t, uint32_t r, uint32_t stored, in
   Put32(b, r);
   Put32(b, stored);
   Put32(b, uint32_t(start));
+  // Tracks' times interleave a little out of order; only a step forward of
+  // the whole interval counts.
   const auto now = std::chrono::steady_clock::now();
   if (now - j->flushed_at >= std::chrono::milliseconds(kJournalFlushMs) ||
-      r - j->flushed_time >= kJournalFlushMs)
+      int64_t(r) - int64_t(j->flushed_time) >= int64_t(kJournalFlushMs))
     Flush(w, r);
 }
 

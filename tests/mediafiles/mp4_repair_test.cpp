@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/av_types.h"
+#include "media/mp4/mp4_journal.h"
 #include "media/mp4/mp4_writer.h"
 #include "tests/mediafiles/media_test_util.h"
 
@@ -198,6 +199,36 @@ TEST_F(Mp4RepairTest, ClosedRecordingIsTheSameBytesWithOrWithoutTheJournal) {
   }
   EXPECT_FALSE(Exists(Path("with.mp4.journal")));
   EXPECT_FALSE(Exists(Path("without.mp4.journal")));
+}
+
+// The journal goes to the disk about every half second of recording, not
+// at every sample, even when the tracks' times interleave out of order.
+int g_syncs = 0;
+TEST_F(Mp4RepairTest, TheJournalIsForcedToDiskEveryHalfSecondNotEverySample) {
+  Mp4FileOps counting = kPosixFileOps;
+  counting.sync = [](void* file) {
+    ++g_syncs;
+    return kPosixFileOps.sync(file);
+  };
+  g_syncs = 0;
+  const std::string path = Path("count.mp4");
+  Mp4Handle h = nullptr;
+  ASSERT_EQ(Mp4OpenWithFileOps(path.c_str(), &counting, &h), MP4_OK);
+  const std::vector<uint8_t> sound(320, 0xD5);
+  for (int i = 0; i < kFrames; i++) {
+    const uint32_t ts = kBase + 40 * uint32_t(i);
+    ASSERT_EQ(kMp4Writer.write_frame(CODEC_H264, ts, lens0_[i].data.data(),
+                                     uint32_t(lens0_[i].data.size()), lens0_[i].key, h),
+              MP4_OK);
+    // Sound a little behind the picture.
+    ASSERT_EQ(kMp4Writer.write_frame(CODEC_G711A, ts - 5, sound.data(), 320, 0, h), MP4_OK);
+  }
+  // 3 s of recording: a flush (the file, then the journal) every 0.5 s of
+  // it, or sooner when the wall clock passes 0.5 s first (a slow machine:
+  // hence the wide upper bound; one flush per sample would be 150 syncs).
+  EXPECT_GE(g_syncs, 2 * (kFrames * 40 / int(kJournalFlushMs)) - 2);
+  EXPECT_LE(g_syncs, 60);
+  ASSERT_EQ(kMp4Writer.close(h), MP4_OK);
 }
 
 }  // namespace
