@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `zorvix-cli live --record` against zorvix-sim, ended from outside:
-# - SIGTERM, SIGINT, SIGHUP: the recording is closed with its index, ffprobe
+# - SIGTERM, SIGINT, SIGHUP (and SIGTERM during sd play and cloud play
+#   --record): the recording is closed with its index, ffprobe
 #   reads the whole file, and the exit status is 128 + the signal;
 # - a file that can grow no more: complete, and a non-zero exit status;
 # - SIGKILL: the next start of zorvix-cli (`info`) rebuilds the file from
@@ -75,6 +76,32 @@ for case in "TERM 15" "INT 2" "HUP 1"; do
   passed=$((passed + 1))
 done
 
+
+# sd play and cloud play with --record, ended by SIGTERM: the first SD and
+# cloud recording of today, a few seconds in.
+today=$(date +%F)
+sd_at=$("$cli" "${common[@]}" sd list "Front Door" "$today" | awk '/ s /{print $2; exit}')
+cloud_at=$("$cli" "${common[@]}" records "Front Door" "$today" | awk 'NR>2{print $1; exit}')
+[ -n "$sd_at" ] && [ -n "$cloud_at" ] || fail "no SD or cloud recording today"
+for what in "sd play" "cloud play"; do
+  set -- $what
+  at=$sd_at
+  [ "$1" = cloud ] && at=$cloud_at
+  at=$(date -d "$today $at 5 seconds" '+%F %T')
+  "$cli" "${common[@]}" $1 play "Front Door" "$at" --seconds 60 --record "$data/$1.mp4" \
+    >"$work/cli.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  for _ in $(seq 600); do [ "$(size "$data/$1.mp4")" -gt 24 ] && break; sleep 0.05; done
+  sleep 3
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 143 ] || fail "$1 play, SIGTERM: exit status $status"
+  recorded="$1 play"
+  check_whole "$1" 2.0
+  passed=$((passed + 1))
+done
 
 record_then killed 5 KILL
 [ -e "$data/killed.mp4.journal" ] || fail "SIGKILL: no journal beside the recording"
