@@ -23,7 +23,7 @@ sigset_t StopSet() {
 // The handler only writes the signal's number into a pipe; a thread reads it
 // and runs the callback outside signal context.
 int g_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_signalled = 0;
+volatile sig_atomic_t g_signalled = 0;  // the first stop signal's number
 
 std::mutex& CallbackMutex() {
   static std::mutex m;
@@ -41,7 +41,7 @@ void Handler(int sig) {
     raise(sig);
     return;
   }
-  g_signalled = 1;
+  g_signalled = sig;
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(sig);
   ssize_t ignored = write(g_pipe[1], &byte, 1);
@@ -95,6 +95,8 @@ void OnStopSignal(std::function<void(int)> on_stop) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
   });
 }
+
+int StopSignalReceived() { return g_signalled; }
 
 const char* StopSignalName(int signal) {
   switch (signal) {

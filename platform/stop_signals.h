@@ -21,5 +21,9 @@ int WaitForStopSignal();
 // without this call, for a quit that hangs. Later calls replace `on_stop`.
 void OnStopSignal(std::function<void(int signal)> on_stop);
 
+// The stop signal that OnStopSignal caught, or 0: a window closing because
+// of it quits without asking questions.
+int StopSignalReceived();
+
 // The signal's short name ("SIGTERM"), for messages.
 const char* StopSignalName(int signal);
