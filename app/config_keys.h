@@ -45,5 +45,6 @@ inline constexpr IntKey kHttpConnectTimeout{"env", "http_connect_timeout", 10}; 
 inline constexpr IntKey kHttpTimeout{"env", "http_timeout", 30};                 // seconds
 inline constexpr StringKey kP2pInit{"env", "p2p_init", ""};  // "" = the simulated cloud's server
 inline constexpr StringKey kTiles{"config", "tiles", ""};    // live tiles' uuids by slot
+inline constexpr IntKey kTileInfo{"config", "tile_info", 0};  // slots showing their information
 
 }  // namespace cfg

@@ -47,6 +47,8 @@ class CP2pClient {
               uint8_t flags);
   bool IsConnected() const { return session_ != nullptr; }
   bool IsAlive() const;
+  // The session goes through the P2P server's relay (false: direct, or none).
+  bool IsRelayed() const { return session_ && session_->connection_mode == P2P_MODE_RELAY; }
   // Fetches the capabilities when they are not valid; copies them to `out`
   // (when given) on success.
   int GetDeviceCaps(DeviceCaps* out = nullptr);

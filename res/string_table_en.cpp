@@ -86,6 +86,21 @@ const std::vector<StringEntry> kStringsEn = {
     {195, "Stop recording"},
     {196, "Sound on"},
     {197, "Sound off"},
+    {198, "yes"},
+    {199, "sleeps when idle"},
+    {200, "Log and settings folder"},
+    {201, "Snapshots and recordings folder"},
+    {202, "Settings"},
+    {203, "Close"},
+    {204, "Maximize or restore"},
+    {205, "Minimize"},
+    {206, "Normal speed"},
+    {207, "Double speed"},
+    {208, "Quadruple speed"},
+    {209, "hold %s"},
+    {210, "arrow keys"},
+    {211, "Timeline"},
+    {212, "empty"},
 };
 
 const std::vector<MenuEntry> kMenusEn = {

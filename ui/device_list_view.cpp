@@ -1,12 +1,15 @@
 #include "ui/device_list_view.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include "res/strings.h"
 #include "ui/core/device_list.h"
 #include "ui/core/device_list_item.h"
 #include "ui/core/group_tree.h"
@@ -83,6 +86,12 @@ class RowDelegate : public QStyledItemDelegate {
                   fm.elidedText(lines[i], Qt::ElideRight, w));
       y += devlist::kLineStep;
     }
+    if (o.state & QStyle::State_HasFocus) {
+      // Where the keyboard is: Enter opens this camera.
+      p->setPen(QPen(selected ? QColor(Qt::white) : QColor(0xFF, 0x7F, 0x27), 2));
+      p->setBrush(Qt::NoBrush);
+      p->drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+    }
     p->restore();
   }
 
@@ -99,6 +108,7 @@ CDeviceListView::CDeviceListView(QWidget* parent) : QListWidget(parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setAccessibleName(QString::fromStdString(LoadText(IDS_TIP_DEVICE_LIST)));
   setStyleSheet(
       "QListWidget { background: #262626; border: none; outline: none; }"
       "QScrollBar:vertical { width: 4px; background: #262626; margin: 0; }"
@@ -225,6 +235,26 @@ void CDeviceListView::mouseMoveEvent(QMouseEvent* e) {
 void CDeviceListView::mouseReleaseEvent(QMouseEvent* e) {
   press_index_ = -1;
   QListWidget::mouseReleaseEvent(e);
+}
+
+void CDeviceListView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (QListWidgetItem* it = currentItem(); it && !it->isHidden())
+      emit openRequested(it->data(Qt::UserRole).toInt());
+    return;
+  }
+  QListWidget::keyPressEvent(e);
+}
+
+void CDeviceListView::contextMenuEvent(QContextMenuEvent* e) {
+  // From the keyboard the menu is the current row's, under it.
+  QListWidgetItem* it = e->reason() == QContextMenuEvent::Mouse ? itemAt(e->pos()) : currentItem();
+  if (!it) return;
+  setCurrentItem(it);
+  const QPoint at = e->reason() == QContextMenuEvent::Mouse
+                        ? e->globalPos()
+                        : viewport()->mapToGlobal(visualItemRect(it).center());
+  emit menuRequested(it->data(Qt::UserRole).toInt(), at);
 }
 
 void CDeviceListView::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -49,6 +49,8 @@ class CDeviceListView : public QListWidget {
  signals:
   void openRequested(int device_index);
   void dragRequested(int device_index);
+  // A right click (or the menu key) on a camera's row.
+  void menuRequested(int device_index, const QPoint& global);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -56,6 +58,8 @@ class CDeviceListView : public QListWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   void ApplyFilter();

@@ -1,13 +1,16 @@
 #include "ui/video_wnd.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
 
 #include "base/clock.h"
+#include "res/strings.h"
 #include "ui/core/device_list.h"
 #include "ui/core/tile_layout.h"
 #include "ui/core/tile_meter.h"
@@ -22,6 +25,7 @@ const QColor kTileBack(0x26, 0x26, 0x26);
 const QColor kPipFrame(0xFF, 0x00, 0x00);
 // Over a picture that is no longer live.
 const QColor kDimming(0, 0, 0, 150);
+const QColor kFocusFrame(0xFF, 0x7F, 0x27);
 
 QFont& StatusFont() {
   static QFont font = SongtiFont(160);
@@ -77,6 +81,15 @@ CVideoWnd::CVideoWnd(CVideoListPane* pane, int index)
   setFocusPolicy(Qt::ClickFocus);
   pip_ = new CPipWnd(this);
   connect(pip_, &CPipWnd::exchangeRequested, this, &CVideoWnd::exchangeRequested);
+  setFocusPolicy(Qt::StrongFocus);
+  info_ = new QLabel(this);
+  info_->setObjectName(QStringLiteral("tileInfo"));
+  info_->setTextFormat(Qt::RichText);
+  info_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  info_->setStyleSheet(QStringLiteral(
+      "#tileInfo { background: rgba(20, 21, 24, 200); color: #e8e8e8; border-radius: 4px;"
+      " padding: 6px 8px; }"));
+  info_->hide();
   note_ = new TileNote(this);
   connect(note_, &TileNote::openFolderRequested, this, &CVideoWnd::openFolderRequested);
   notify_ = AvEventTarget();
@@ -93,6 +106,7 @@ AvEventTargetPtr CVideoWnd::NotifyTarget() { return notify_; }
 void CVideoWnd::AttachDevice(DeviceNode* device) {
   device_ = device;
   Apply(state_.OnAttach());
+  UpdateAccessibleName();
 }
 
 void CVideoWnd::ResetTile(bool clear_device) {
@@ -165,6 +179,7 @@ void CVideoWnd::Apply(const TileEffects& fx) {
   if (fx.close_session) CloseSessionOf(device_);
   if (fx.erase || fx.redraw) {
     update();
+    UpdateAccessibleName();
     emit stateChanged(index_);
   }
   // Restarting and reopening block while the camera answers: they run after
@@ -208,6 +223,14 @@ void CVideoWnd::paintEvent(QPaintEvent* e) {
     p.fillRect(rect(), kTileBack);
   }
   PaintRecordingBadge();
+  if (hasFocus()) {
+    // The keyboard's place: a frame inside the tile, apart from the
+    // selection frame the pane draws around it.
+    QPainter f(this);
+    f.setPen(QPen(kFocusFrame, 2));
+    f.setBrush(Qt::NoBrush);
+    f.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
   const QString text = StatusString();
   if (text.isEmpty()) return;
   QPainter p(this);
@@ -299,8 +322,62 @@ void CVideoWnd::mouseMoveEvent(QMouseEvent* e) {
 
 void CVideoWnd::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && !full_screen_) drag_armed_ = false;
-  if (e->button() == Qt::RightButton) return;  // never a context menu
+  if (e->button() == Qt::RightButton) return;  // the menu comes as its own event
   VideoWidget::mouseReleaseEvent(e);
+}
+
+void CVideoWnd::contextMenuEvent(QContextMenuEvent* e) {
+  if (!full_screen_) pane_->SelectTile(index_);
+  emit menuRequested(index_, e->globalPos());
+  e->accept();
+}
+
+void CVideoWnd::focusInEvent(QFocusEvent* e) {
+  VideoWidget::focusInEvent(e);
+  // Tabbing to a tile selects it; focus that merely moves on (a tile that
+  // went full screen, a closed dialog) does not.
+  const bool tabbed = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  if (tabbed && !full_screen_ && pane_->selected() != index_) pane_->SelectTile(index_);
+  update();
+}
+
+void CVideoWnd::focusOutEvent(QFocusEvent* e) {
+  VideoWidget::focusOutEvent(e);
+  update();
+}
+
+void CVideoWnd::SetInfoLines(const std::vector<std::pair<QString, QString>>& lines) {
+  if (lines.empty()) {
+    info_->hide();
+    return;
+  }
+  QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
+  for (const auto& [label, value] : lines) {
+    html +=
+        label.isEmpty()
+            ? QStringLiteral("<tr><td colspan=\"2\"><b>%1</b></td></tr>").arg(value.toHtmlEscaped())
+            : QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+                  .arg(label.toHtmlEscaped(), value.toHtmlEscaped());
+  }
+  html += QStringLiteral("</table>");
+  info_->setText(html);
+  info_->adjustSize();
+  info_->move(8, 8);
+  info_->show();
+  info_->raise();
+}
+
+bool CVideoWnd::InfoShown() const { return info_->isVisible(); }
+
+QString CVideoWnd::InfoText() const { return info_->isVisible() ? info_->text() : QString(); }
+
+void CVideoWnd::UpdateAccessibleName() {
+  QString name = QString::fromStdString(FormatCount(LoadText(IDS_TILE_NAME_FMT), index_ + 1));
+  const std::string camera = device_ ? RecordOf(device_).name : LoadText(IDS_TILE_EMPTY);
+  name += QStringLiteral(": ") + QString::fromStdString(camera);
+  const QString status = StatusString();
+  setAccessibleName(name);
+  setAccessibleDescription(status);
 }
 
 void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -318,15 +395,10 @@ void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CVideoWnd::keyPressEvent(QKeyEvent* e) {
+  // The main window takes the viewer's keys (for a full-screen tile too);
+  // what reaches the tile is Escape in full screen when nothing else did.
   if (e->key() == Qt::Key_Escape && full_screen_) {
     LeaveFullScreen();
-    return;
-  }
-  if (e->key() == Qt::Key_F11) {
-    if (full_screen_)
-      LeaveFullScreen();
-    else if (device_)
-      EnterFullScreen();
     return;
   }
   VideoWidget::keyPressEvent(e);
@@ -357,4 +429,9 @@ void CVideoWnd::LeaveFullScreen() {
   show();
   update();
   if (pane_) pane_->update();
+  // The keys go on where they were: the window comes back to the front
+  // with this tile holding the focus.
+  if (pane_) pane_->SelectTile(index_);
+  window()->activateWindow();
+  setFocus(Qt::OtherFocusReason);
 }

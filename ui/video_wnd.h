@@ -14,6 +14,8 @@
 #include <QBasicTimer>
 #include <QPointer>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/video_widget.h"
 #include "ui/core/tile_host.h"
@@ -23,6 +25,7 @@ class CVideoListPane;
 class DeviceNode;
 class StreamMeter;
 class TileNote;
+class QLabel;
 
 class CPipWnd : public VideoWidget {
   Q_OBJECT
@@ -64,7 +67,10 @@ class CVideoWnd : public VideoWidget, public ITile {
   void WatchStream(bool on) override;
   void RetryLater(int code) override;
 
-  void set_index(int index) { index_ = index; }
+  void set_index(int index) {
+    index_ = index;
+    UpdateAccessibleName();
+  }
   void SetDropHighlight(bool on) { drop_highlight_ = on; }
   bool drop_highlight() const { return drop_highlight_; }
   bool IsFullScreen() const { return full_screen_; }
@@ -80,6 +86,13 @@ class CVideoWnd : public VideoWidget, public ITile {
   // to `folder` when given.
   void ShowNote(const QString& text, const QString& folder = QString());
   TileNote* note() const { return note_; }
+  // The stream's information in the tile's corner, one (label, value) per
+  // line (the first without a label); none hides it.
+  void SetInfoLines(const std::vector<std::pair<QString, QString>>& lines);
+  bool InfoShown() const;
+  QString InfoText() const;  // as shown (rich text), "" when hidden
+  // "Tile N: camera" for screen readers, with the status as description.
+  void UpdateAccessibleName();
   // The red "REC mm:ss" badge: seconds recorded so far, -1 for none.
   void SetRecordingSeconds(int seconds);
   int recording_seconds() const { return recording_sec_; }
@@ -100,6 +113,8 @@ class CVideoWnd : public VideoWidget, public ITile {
   void stateChanged(int index);
   // The note's link asks for a folder to be opened.
   void openFolderRequested(const QString& folder);
+  // A right click (or the menu key) asks for the tile's menu at `global`.
+  void menuRequested(int index, const QPoint& global);
   void exchangeRequested();
 
  protected:
@@ -110,6 +125,9 @@ class CVideoWnd : public VideoWidget, public ITile {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
 
  private:
@@ -133,6 +151,7 @@ class CVideoWnd : public VideoWidget, public ITile {
   bool drag_armed_ = false;
   CPipWnd* pip_ = nullptr;
   TileNote* note_ = nullptr;
+  QLabel* info_ = nullptr;
   int recording_sec_ = -1;
   AvEventTargetPtr notify_;
 };

@@ -2,9 +2,13 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -20,6 +24,7 @@
 
 #include "app/config.h"
 #include "app/startup.h"
+#include "base/clock.h"
 #include "base/local_time.h"
 #include "base/log.h"
 #include "device/tile_status.h"
@@ -27,6 +32,7 @@
 #include "ui/core/button_words.h"
 #include "ui/core/frame_hit.h"
 #include "ui/core/group_tree.h"
+#include "ui/core/tile_info.h"
 #include "ui/core/tile_memory.h"
 #include "ui/device_filter_box.h"
 #include "ui/device_list_view.h"
@@ -79,7 +85,8 @@ CZorvixDlg::CZorvixDlg(CQuarnServer* account,
 
   RefreshDevList();
   LogPrint(LOG_MILESTONE, stdout, kDlgName, "RefreshDevList\n");
-  split_ = ReadConfigInt(cfg::kView) > 1 ? 2 : 1;
+  split_ = tiles::ClampSplit(ReadConfigInt(cfg::kView));
+  info_slots_ = ReadConfigInt(cfg::kTileInfo);
   pane_->SetLayout(split_, split_);
   CheckButton(ButtonIndex(kBtnSplit), split_ > 1);
   idle_timer_.start(kIdleTimerMs, this);
@@ -131,6 +138,13 @@ void CZorvixDlg::CreateChildren() {
 
   connect(list_, &CDeviceListView::openRequested, this,
           [this](int device) { OpenDevice(device, -1); });
+  connect(list_, &CDeviceListView::menuRequested, this, &CZorvixDlg::ShowListMenu);
+  // What a screen reader says for each part of the window.
+  tree_->setAccessibleName(Text(IDS_TIP_DEVICE_LIST));
+  filter_->setAccessibleName(Text(IDS_FILTER_CUE));
+  pane_->setAccessibleName(Text(IDS_TIP_LIVE));
+  timeline_->setAccessibleName(Text(IDS_TIMELINE));
+  for (int i = 0; i < tiles::kMaxTiles; ++i) pane_->Tile(i)->UpdateAccessibleName();
   auto drag_to_tiles = [this](int device) {
     pane_->BeginDrag([this, device](CVideoWnd* tile) {
       if (tile) OpenDevice(device, tile->Index());
@@ -167,6 +181,7 @@ void CZorvixDlg::CreateChildren() {
     });
     connect(t, &CVideoWnd::stateChanged, this, [this, t] { ShowTileStateInList(t); });
     connect(t, &CVideoWnd::openFolderRequested, this, &CZorvixDlg::OpenFolderOrSay);
+    connect(t, &CVideoWnd::menuRequested, this, &CZorvixDlg::ShowTileMenu);
     connect(t, &CVideoWnd::exchangeRequested, this, [this, t] {
       pane_->SelectTile(t->Index());
       actions_->ExchangeLenses();
@@ -430,12 +445,13 @@ void CZorvixDlg::SetMode(int m) {
 }
 
 void CZorvixDlg::SetSplit(int n) {
-  if (n != 1 && n != 2) return;
-  if (n == 1) actions_->StopTilesAfterFirst();
+  if (n != tiles::ClampSplit(n)) return;
+  // The tiles that the layout no longer shows stop first.
+  actions_->StopTilesFrom(n * n);
   pane_->SetLayout(n, n);
   split_ = n;
   actions_->ApplyStreamLevel(n);
-  WriteConfigInt("config", "view", n);
+  WriteConfigInt(cfg::kView.section, cfg::kView.key, n);
   CheckButton(ButtonIndex(kBtnSplit), n > 1);
   UpdateButtons();
 }
@@ -511,8 +527,7 @@ void CZorvixDlg::DrawButton(QPainter& dc, int index, int look) {
 }
 
 std::string CZorvixDlg::GetButtonTip(int index) {
-  const int tip = ButtonTipId(IdFromIndex(index));
-  return tip ? LoadText(tip) : std::string();
+  return ButtonTip(CurrentUiLanguage(), IdFromIndex(index));
 }
 
 void CZorvixDlg::DrawTextItem(QPainter& dc, int id, const QRect& rect, uint32_t format) {
@@ -534,7 +549,11 @@ void CZorvixDlg::OnCommand(int id) {
       RefreshDevList();
       break;
     case kBtnSplit:
-      SetSplit((GetButtonState(check_index) & vbutton::kChecked) ? 2 : 1);
+      // One button for the three layouts: 1x1, 2x2, 3x3 in turn.
+      if (mode_ == kModeLive)
+        SetSplit(tiles::NextSplit(split_));
+      else
+        CheckButton(check_index, split_ > 1);
       break;
     case kCmdSplit1:
       SetSplit(1);
@@ -674,6 +693,190 @@ void CZorvixDlg::UpdateLensButton(DeviceNode* device) {
   float third;
   actions_->LensButtonState(device, &lens_count, &stages, &read, &third);
   Apply(DecideLensButton(lens_count, stages, read, third));
+}
+
+// --- keyboard, menus, information -------------------------------------------
+
+bool CZorvixDlg::OnViewerKey(QObject* watched, QKeyEvent* e) {
+  if (shut_down_ || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    return false;
+  QWidget* focus = QApplication::focusWidget();
+  // Each key once: where it is delivered first (the focus widget, or the
+  // window when nothing in it has the focus).
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (!target || (focus && target != focus)) return false;
+  if (!focus && target != target->window() && target != target->window()->focusWidget())
+    return false;
+  // Keys of this window and of a tile shown full screen; typing in the
+  // filter box is typing.
+  CVideoWnd* full = nullptr;
+  for (int i = 0; i < tiles::kMaxTiles; ++i)
+    if (pane_->Tile(i)->IsFullScreen()) full = pane_->Tile(i);
+  if (target->window() != this && target->window() != full) return false;
+  if (qobject_cast<QLineEdit*>(target)) return false;
+
+  const bool press = e->type() == QEvent::KeyPress;
+  const bool repeat = e->isAutoRepeat();
+  const bool on_tiles = qobject_cast<CVideoWnd*>(target) || target == this;
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const int key = e->key();
+  CVideoWnd* tile = pane_->GetSelectedTile();
+
+  if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+    const int slot = key - Qt::Key_1;
+    if (!press || full || slot >= pane_->GetTileCount()) return press && !full;
+    pane_->SelectTile(slot);
+    pane_->Tile(slot)->setFocus(Qt::ShortcutFocusReason);
+    return true;
+  }
+  if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+    // The lists and the timeline move with the arrows themselves.
+    if (!on_tiles) return false;
+    if (repeat) return true;
+    if (press) {
+      if (!actions_->ButtonInputs().pan_tilt || mode_ != kModeLive) return true;
+      pad_ = key == Qt::Key_Left    ? PadDirection::kLeft
+             : key == Qt::Key_Right ? PadDirection::kRight
+             : key == Qt::Key_Up    ? PadDirection::kUp
+                                    : PadDirection::kDown;
+      actions_->PtzMove(PtzCommandFor(pad_));
+    } else if (pad_ != PadDirection::kNone) {
+      pad_ = PadDirection::kNone;
+      actions_->PtzMove(0);
+    }
+    InvalidateButton(ButtonIndex(kBtnPad));
+    return true;
+  }
+  if (key == Qt::Key_T) {
+    if (repeat) return true;
+    if (press)
+      SayTalkResult(actions_->BeginTalk());
+    else
+      actions_->EndTalk();
+    return true;
+  }
+  if (!press) return false;
+  switch (key) {
+    case Qt::Key_S:
+      if (!repeat) OnCommand(kBtnSnapshot);
+      return true;
+    case Qt::Key_R:
+      if (!repeat) OnCommand(kBtnRecord);
+      return true;
+    case Qt::Key_M:
+      if (!repeat) OnCommand(kBtnAudio);
+      return true;
+    case Qt::Key_I:
+      if (!repeat && tile) ToggleInfo(tile->Index());
+      return true;
+    case Qt::Key_L:
+      if (!repeat && mode_ == kModeLive) SetSplit(tiles::NextSplit(split_));
+      return true;
+    case Qt::Key_F:
+    case Qt::Key_F11:
+      if (repeat) return true;
+      if (full)
+        full->LeaveFullScreen();
+      else if (tile && tile->Device())
+        tile->EnterFullScreen();
+      return true;
+    case Qt::Key_Escape:
+      if (!full) return false;
+      full->LeaveFullScreen();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CZorvixDlg::ToggleInfo(int slot) {
+  info_slots_ = WithInfoInSlot(info_slots_, slot, !InfoShownInSlot(info_slots_, slot));
+  WriteConfigInt(cfg::kTileInfo.section, cfg::kTileInfo.key, info_slots_);
+  UpdateTileInfo();
+}
+
+void CZorvixDlg::UpdateTileInfo() {
+  const int64_t now = MonotonicMs();
+  for (int slot = 0; slot < tiles::kMaxTiles; ++slot) {
+    CVideoWnd* tile = pane_->Tile(slot);
+    std::vector<std::pair<QString, QString>> shown;
+    if (tile->Device() && slot < pane_->GetTileCount() && InfoShownInSlot(info_slots_, slot)) {
+      TileInfoInputs in = actions_->InfoInputs(tile);
+      in.now_ms = now;
+      for (const TileInfoLine& line : TileInfoLines(CurrentUiLanguage(), in))
+        shown.emplace_back(QString::fromStdString(line.label), QString::fromStdString(line.value));
+    }
+    tile->SetInfoLines(shown);
+  }
+}
+
+void CZorvixDlg::ShowTileMenu(int slot, const QPoint& global) {
+  CVideoWnd* tile = pane_->Tile(slot);
+  if (!tile) return;
+  const bool has = tile->Device() != nullptr;
+  const TileButtonInputs in = actions_->ButtonInputs();
+  const bool recording = mode_ == kModeCloud ? (in.cloud_status & kCloudRecording) != 0
+                                             : (in.stream_flags & STREAM_RECORDING) != 0;
+  const bool muted = mode_ == kModeCloud ? (in.cloud_status & kCloudSound) == 0
+                                         : (in.stream_flags & STREAM_AUDIBLE) == 0;
+  QMenu menu(this);
+  auto add = [&](int text_id, const char* key, bool enabled, std::function<void()> fn) {
+    QString label = Text(text_id);
+    if (key) label += QStringLiteral("\t") + QString::fromLatin1(key);
+    QAction* a = menu.addAction(label);
+    a->setEnabled(enabled);
+    connect(a, &QAction::triggered, this, std::move(fn));
+    return a;
+  };
+  add(IDS_TIP_SNAPSHOT, "S", has, [this] { OnCommand(kBtnSnapshot); });
+  add(recording ? IDS_MENU_STOP_RECORD : IDS_TIP_RECORD, "R", has,
+      [this] { OnCommand(kBtnRecord); });
+  add(muted ? IDS_MENU_SOUND_ON : IDS_MENU_SOUND_OFF, "M", has, [this] { OnCommand(kBtnAudio); });
+  QAction* info = add(IDS_MENU_INFORMATION, "I", has, [this, slot] { ToggleInfo(slot); });
+  info->setCheckable(true);
+  info->setChecked(InfoShownInSlot(info_slots_, slot));
+  add(IDS_MENU_FULL_SCREEN, "F", has, [tile] {
+    if (tile->IsFullScreen())
+      tile->LeaveFullScreen();
+    else
+      tile->EnterFullScreen();
+  });
+  menu.addSeparator();
+  add(IDS_TIP_CLOSE_VIDEO, nullptr, has, [this] { OnCommand(kBtnCloseVideo); });
+  menu.exec(global);
+}
+
+void CZorvixDlg::ShowListMenu(int device, const QPoint& global) {
+  if (device < 0 || device >= devices_.size()) return;
+  QMenu menu(this);
+  connect(menu.addAction(Text(IDS_MENU_OPEN) + QStringLiteral("\tEnter")), &QAction::triggered,
+          this, [this, device] { OpenDevice(device, -1); });
+  for (int slot = 0; slot < pane_->GetTileCount(); ++slot) {
+    const QString label =
+        QString::fromStdString(FormatCount(LoadText(IDS_MENU_OPEN_IN_TILE_FMT), slot + 1));
+    connect(menu.addAction(label), &QAction::triggered, this,
+            [this, device, slot] { OpenDevice(device, slot); });
+  }
+  menu.addSeparator();
+  const QString uuid = QString::fromStdString(devices_.record(device).uuid);
+  connect(menu.addAction(Text(IDS_MENU_COPY_UUID)), &QAction::triggered, this,
+          [uuid] { QGuiApplication::clipboard()->setText(uuid); });
+  connect(menu.addAction(Text(IDS_MENU_REFRESH_THUMBNAIL)), &QAction::triggered, this,
+          [this, device] { RefreshThumbnail(device); });
+  menu.exec(global);
+}
+
+void CZorvixDlg::RefreshThumbnail(int device) {
+  if (device < 0 || device >= devices_.size() || thumbnails_.running()) return;
+  const DeviceRecord& r = devices_.record(device);
+  EnableButton(ButtonIndex(kBtnRefresh), false);
+  thumbnails_.Start(
+      {{r.image_path, ThumbnailPath(DataDir(), r.uuid)}},
+      [this, device](int) { PostForList([this, device] { list_->RedrawItem(device); }); },
+      [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { EnableButton(ButtonIndex(kBtnRefresh), true); }, Qt::QueuedConnection);
+      });
 }
 
 // --- feedback ---------------------------------------------------------------
@@ -819,6 +1022,7 @@ void CZorvixDlg::timerEvent(QTimerEvent* e) {
   if (e->timerId() == button_timer_.timerId()) {
     UpdateButtons();
     UpdateRecordingBadges();
+    UpdateTileInfo();
     return;
   }
   CBmpbtnContainer::timerEvent(e);
@@ -838,17 +1042,9 @@ bool CZorvixDlg::eventFilter(QObject* watched, QEvent* e) {
     default:
       break;
   }
-  // F11 toggles full screen of the selected tile from anywhere in the window.
-  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11 &&
-      watched == this) {
-    if (CVideoWnd* t = pane_->GetSelectedTile(); t && t->Device()) {
-      if (t->IsFullScreen())
-        t->LeaveFullScreen();
-      else
-        t->EnterFullScreen();
-      return true;
-    }
-  }
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+      OnViewerKey(watched, static_cast<QKeyEvent*>(e)))
+    return true;
   return CBmpbtnContainer::eventFilter(watched, e);
 }
 

@@ -133,6 +133,15 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   void RememberTiles();
   // The list rows of the tiles' cameras say what their tiles say.
   void ShowTileStateInList(CVideoWnd* changed);
+  // The viewer's keys (digits, arrows, S R M T I L F F11 Escape); true
+  // when the key was this window's.
+  bool OnViewerKey(QObject* watched, QKeyEvent* e);
+  // The information of the tile in `slot` on or off (kept in [config]).
+  void ToggleInfo(int slot);
+  void UpdateTileInfo();
+  void ShowTileMenu(int slot, const QPoint& global);
+  void ShowListMenu(int device, const QPoint& global);
+  void RefreshThumbnail(int device);
   // The tile actions that tell the user what they did, on the tile.
   void TakeSnapshot();
   void ToggleRecord();
@@ -174,6 +183,7 @@ class CZorvixDlg : public CBmpbtnContainer, public IViewerShell, public ITimelin
   int mode_ = 0;
   int split_ = 1;
   PadDirection pad_ = PadDirection::kNone;  // while the pan-tilt pad is pressed
+  int info_slots_ = 0;                      // the tiles that show their information (bit per slot)
   std::shared_ptr<std::atomic<int>> list_generation_ = std::make_shared<std::atomic<int>>(0);
   bool shut_down_ = false;
 };

@@ -320,6 +320,7 @@ TEST(TileButtons, LiveDualLensWithPipRecordingAndMuted) {
   TileButtonInputs in;
   in.has_selected_tile = in.has_device = true;
   in.lens_count = 2;
+  in.pan_tilt = true;
   in.stream_flags = STREAM_LIVE | STREAM_SOUND | STREAM_PIP | STREAM_RECORDING;
   const auto v = DecideTileButtons(in);
   EXPECT_TRUE(Has(v, kBtnPad, ButtonChange::kEnable, true));
@@ -336,6 +337,49 @@ TEST(TileButtons, LiveDualLensWithPipRecordingAndMuted) {
   EXPECT_TRUE(Has(w, kBtnPip, ButtonChange::kShow, false));
   EXPECT_TRUE(Has(w, kBtnEyes, ButtonChange::kShow, true));
   EXPECT_TRUE(Has(w, kBtnAudio, ButtonChange::kCheck, false));
+}
+
+TEST(TileButtons, ThePadOnlyForACameraThatMoves) {
+  using namespace viewer;
+  struct Case {
+    bool pan_tilt;
+    int flags;
+    bool enabled;
+  } cases[] = {{true, STREAM_LIVE, true}, {false, STREAM_LIVE, false}, {true, 0, false}};
+  for (const Case& c : cases) {
+    TileButtonInputs in;
+    in.has_selected_tile = in.has_device = true;
+    in.pan_tilt = c.pan_tilt;
+    in.stream_flags = c.flags;
+    EXPECT_TRUE(Has(DecideTileButtons(in), kBtnPad, ButtonChange::kEnable, c.enabled))
+        << c.pan_tilt << " " << c.flags;
+  }
+}
+
+TEST(TileButtons, EveryButtonSaysWhatItIsAndItsKey) {
+  using namespace viewer;
+  struct Case {
+    int id;
+    const char* english;
+    const char* chinese;
+  } cases[] = {
+      {kBtnSnapshot, "Snapshot (S)", "抓图 (S)"},
+      {kBtnRecord, "Record (R)", "录像 (R)"},
+      {kBtnAudio, "Audio (M)", "声音 (M)"},
+      {kBtnTalk, "Talkback (hold T)", "对讲 (按住 T)"},
+      {kBtnPad, "Pan and tilt (arrow keys)", "云台 (方向键)"},
+      {kBtnSplit, "Layout: 1, 4 or 9 tiles (L)", "分屏：1、4 或 9 个窗格 (L)"},
+      {kBtnSignOut, "Sign out", "退出登录"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ButtonTip(UiLanguage::English, c.id), c.english);
+    EXPECT_EQ(ButtonTip(UiLanguage::Chinese, c.id), c.chinese);
+  }
+  // Every button a user can press has a tooltip (1100 only holds pictures).
+  for (int id = kBtnConfigDir; id <= kBtnSettings; ++id)
+    EXPECT_FALSE(ButtonTip(UiLanguage::English, id).empty()) << id;
+  for (int id = kBtnPad; id <= kBtnEyes; ++id)
+    if (id != 1102) EXPECT_FALSE(ButtonTip(UiLanguage::English, id).empty()) << id;
 }
 
 TEST(TileButtons, SdSpeedsOnlyWithThePlaybackRateInstruction) {
@@ -363,7 +407,5 @@ TEST(TileButtons, EyeSwitch) {
   NextEyeZoom(0.5f, z);
   EXPECT_EQ(z[0], -1.0f);
   EXPECT_EQ(z[2], 1.0f);
-  EXPECT_EQ(ButtonTipId(kBtnSplit), 126);
   EXPECT_EQ(ButtonTipId(kBtnRefresh), 127);
-  EXPECT_EQ(ButtonTipId(kBtnClose), 0);
 }

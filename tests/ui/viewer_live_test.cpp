@@ -9,9 +9,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWheelEvent>
 #include <chrono>
 #include <filesystem>
@@ -24,13 +30,17 @@
 #include "account/quarn_server.h"
 #include "app/config.h"
 #include "app/startup.h"
+#include "base/clock.h"
 #include "base/log.h"
 #include "device/ppcs_init.h"
+#include "device/stream_flags.h"
 #include "platform/qt/qt_video.h"
 #include "res/strings.h"
 #include "sim/camera/sim_camera.h"
 #include "transport/p2p_api.h"
+#include "ui/core/button_words.h"
 #include "ui/core/device_list.h"
+#include "ui/core/tile_buttons.h"
 #include "ui/core/tile_memory.h"
 #include "ui/core/tile_meter.h"
 #include "ui/core/tile_status.h"
@@ -54,6 +64,7 @@ struct World {
   std::unique_ptr<CQuarnServer> account;
 };
 World* g_world = nullptr;
+QWidget* g_window = nullptr;  // the main window of the running test
 
 class WorldEnvironment : public ::testing::Environment {
  public:
@@ -135,11 +146,13 @@ class ViewerLive : public ::testing::Test {
     };
     dlg_->resize(1280, 800);
     dlg_->show();
+    g_window = dlg_.get();
     ASSERT_TRUE(Within(5s, [&] { return dlg_->devices().size() > 0; }));
   }
   void TearDown() override {
     for (const char* camera : {"Front Door", "Garden", "Driveway", "Car", "Living Room"})
       if (SimCamera* c = g_world->demo.Camera(camera)) c->SetFaults({});
+    g_window = nullptr;
     dlg_.reset();
     SetDataDirOverride("");
   }
@@ -384,6 +397,185 @@ TEST_F(ViewerLive, SnapshotsAndRecordingsSayWhatTheyDidOnTheTile) {
   ASSERT_TRUE(said);
   EXPECT_NE(boxes_.back().find(DataDir()), std::string::npos) << boxes_.back();
   boxes_.clear();
+}
+
+// Keys go where a user's keys go: to the widget with the focus.
+void Key(int key, bool press = true) {
+  QWidget* to = QApplication::focusWidget();
+  // The offscreen platform activates no window by itself after a full
+  // screen; the window manager would: the key then goes to the window's
+  // focus widget.
+  if (!to && g_window) to = g_window->focusWidget() ? g_window->focusWidget() : g_window;
+  ASSERT_NE(to, nullptr);
+  QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(to, &e);
+  QApplication::processEvents();
+}
+void Tap(int key) {
+  Key(key, true);
+  Key(key, false);
+}
+
+bool PadEnabled(CZorvixDlg& dlg) {
+  return dlg.GetButtonState(dlg.IndexFromId(viewer::kBtnPad)) & vbutton::kEnabled;
+}
+
+TEST_F(ViewerLive, TheKeysDriveTheTilesAndTheirCameras) {
+  dlg_->activateWindow();
+  dlg_->SetSplit(2);
+  CVideoWnd* door = OpenLive("Front Door", 0);
+  CVideoWnd* room = OpenLive("Living Room", 1);
+  door->setFocus();
+  SimCamera* room_camera = g_world->demo.Camera("Living Room");
+  auto flags = [&] { return dlg_->actions().ButtonInputs().stream_flags; };
+
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    std::function<bool()> done;
+  } cases[] = {
+      {"2 selects and focuses tile 2", [] { Tap(Qt::Key_2); },
+       [&] { return dlg_->pane()->selected() == 1 && dlg_->focusWidget() == room; }},
+      {"S takes a snapshot", [] { Tap(Qt::Key_S); },
+       [&] { return room->note()->text().startsWith("Snapshot saved"); }},
+      {"M turns the sound off", [] { Tap(Qt::Key_M); },
+       [&] { return (flags() & STREAM_AUDIBLE) == 0; }},
+      {"M turns it on again", [] { Tap(Qt::Key_M); },
+       [&] { return (flags() & STREAM_AUDIBLE) != 0; }},
+      {"R records", [] { Tap(Qt::Key_R); }, [&] { return !room->RecordingBadge().isEmpty(); }},
+      {"R stops", [] { Tap(Qt::Key_R); }, [&] { return room->RecordingBadge().isEmpty(); }},
+      {"I shows the information", [] { Tap(Qt::Key_I); }, [&] { return room->InfoShown(); }},
+      {"Left pans while held", [] { Key(Qt::Key_Left); },
+       [&] { return room_camera->state().ptz_direction == 3 && room_camera->state().pan < 0; }},
+      {"its release stops", [] { Key(Qt::Key_Left, false); },
+       [&] { return room_camera->state().ptz_direction == 0; }},
+      {"T without a microphone says so", [] { Key(Qt::Key_T); },
+       [&] { return room->note()->text().toStdString() == LoadText(IDS_NO_MICROPHONE); }},
+      {"F fills the screen", [] { Key(Qt::Key_T, false), Tap(Qt::Key_F); },
+       [&] { return room->IsFullScreen(); }},
+      {"Escape comes back", [] { Tap(Qt::Key_Escape); }, [&] { return !room->IsFullScreen(); }},
+      {"F11 fills the screen", [] { Tap(Qt::Key_F11); }, [&] { return room->IsFullScreen(); }},
+      {"F11 comes back", [] { Tap(Qt::Key_F11); }, [&] { return !room->IsFullScreen(); }},
+      {"1 goes back to tile 1", [] { Tap(Qt::Key_1); },
+       [&] { return dlg_->pane()->selected() == 0 && dlg_->focusWidget() == door; }},
+  };
+  for (const Case& c : cases) {
+    c.keys();
+    EXPECT_TRUE(Within(3s, c.done)) << c.what;
+  }
+  // The information is remembered for its tile.
+  EXPECT_EQ(ReadConfigInt(cfg::kTileInfo), 1 << 1);
+
+  // Enter on the list opens its current camera.
+  CDeviceListView* list = dlg_->device_list_view();
+  list->setFocus();
+  list->setCurrentRow(Index("Garden"));
+  Tap(Qt::Key_Return);
+  EXPECT_TRUE(Within(8s, [&] {
+    for (int slot = 0; slot < 4; ++slot)
+      if (Tile(slot)->Device() && RecordOf(Tile(slot)->Device()).name == "Garden") return true;
+    return false;
+  }));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ViewerLive, ThePadIsForCamerasThatPanAndTilt) {
+  dlg_->SetSplit(2);
+  struct Case {
+    const char* camera;
+    bool pad;
+  } cases[] = {{"Front Door", false}, {"Living Room", true}, {"Garden", false}, {"Driveway", true}};
+  for (int slot = 0; slot < 4; ++slot) OpenLive(cases[slot].camera, slot);
+  for (int slot = 0; slot < 4; ++slot) {
+    dlg_->pane()->SelectTile(slot);
+    dlg_->UpdateButtons();
+    EXPECT_EQ(PadEnabled(*dlg_), cases[slot].pad) << cases[slot].camera;
+  }
+  dlg_->actions().CloseSelected();
+  dlg_->UpdateButtons();
+  EXPECT_FALSE(PadEnabled(*dlg_)) << "an empty tile";
+}
+
+TEST_F(ViewerLive, TheInformationIsMeasuredFromTheStream) {
+  CVideoWnd* t = OpenLive("Front Door", 0);
+  dlg_->pane()->SelectTile(0);
+  t->setFocus();
+  Tap(Qt::Key_I);
+  // Two seconds of pictures fill the rate window.
+  ASSERT_TRUE(Within(4s, [&] { return t->InfoText().contains("fps"); }));
+  QApplication::processEvents();
+  std::this_thread::sleep_for(2200ms);
+  ASSERT_TRUE(Within(1s, [&] { return t->InfoText().contains("Front Door"); }));
+  const QString info = t->InfoText();
+  for (const char* part : {"640 x 360", "H.264", "direct", "ms ago", "kbit/s"})
+    EXPECT_TRUE(info.contains(part)) << part << " in " << info.toStdString();
+  // The demo camera sends 15 frames a second; the measure shows what came.
+  EXPECT_TRUE(info.contains(QRegularExpression("1[3-6]\\.\\d fps"))) << info.toStdString();
+  EXPECT_FALSE(info.contains("Battery")) << "Front Door has none";
+}
+
+TEST_F(ViewerLive, ThreeByThreeShowsEveryOnlineCameraAtTheReducedSize) {
+  Tap(Qt::Key_L);  // 2x2
+  Tap(Qt::Key_L);  // 3x3
+  ASSERT_EQ(dlg_->pane()->GetTileCount(), 9);
+  EXPECT_EQ(ReadConfigInt(cfg::kView), 3);
+  std::vector<std::string> online;
+  for (int i = 0; i < dlg_->devices().size(); ++i)
+    if (dlg_->devices().record(i).is_online) online.push_back(dlg_->devices().record(i).name);
+  ASSERT_EQ(online.size(), 6u);
+  for (size_t slot = 0; slot < online.size(); ++slot)
+    OpenLive(online[slot], static_cast<int>(slot));
+  for (size_t slot = 0; slot < online.size(); ++slot) {
+    CVideoWnd* t = Tile(static_cast<int>(slot));
+    EXPECT_TRUE(Within(4s, [&] { return t->Meter()->Measure(0, MonotonicMs()).width > 0; }));
+    const LensMeasure m = t->Meter()->Measure(0, MonotonicMs());
+    EXPECT_EQ(m.width, 320) << online[slot] << ": the reduced profile";
+    EXPECT_TRUE(Live(t)) << online[slot];
+  }
+  Tap(Qt::Key_L);  // back to 1x1: the other tiles stop
+  EXPECT_EQ(dlg_->pane()->GetTileCount(), 1);
+  for (int slot = 1; slot < 9; ++slot) EXPECT_EQ(Tile(slot)->Device(), nullptr) << slot;
+}
+
+QAction* Named(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->text().section('\t', 0, 0) == text) return a;
+  return nullptr;
+}
+
+TEST_F(ViewerLive, TheTileAndListMenusOfferTheirActions) {
+  CVideoWnd* t = OpenLive("Front Door", 0);
+  auto texts = std::make_shared<QStringList>();
+  QTimer::singleShot(200, [texts] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) *texts << a->text().section('\t', 0, 0);
+    Named(menu, "Information")->trigger();
+    menu->close();
+  });
+  QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(50, 50), t->mapToGlobal(QPoint(50, 50)));
+  QApplication::sendEvent(t, &right);
+  EXPECT_EQ(*texts, (QStringList{"Snapshot", "Record", "Sound off", "Information", "Full screen",
+                                 "Close Video"}));
+  ASSERT_TRUE(Within(2s, [&] { return t->InfoShown(); })) << "the menu's Information";
+
+  CDeviceListView* list = dlg_->device_list_view();
+  texts->clear();
+  QTimer::singleShot(200, [texts] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) *texts << a->text().section('\t', 0, 0);
+    Named(menu, "Copy uuid")->trigger();
+    menu->close();
+  });
+  const QRect row = list->visualItemRect(list->item(Index("Garden")));
+  QContextMenuEvent on_row(QContextMenuEvent::Mouse, row.center(),
+                           list->viewport()->mapToGlobal(row.center()));
+  QApplication::sendEvent(list->viewport(), &on_row);
+  EXPECT_EQ(*texts, (QStringList{"Open", "Open in tile 1", "Copy uuid", "Refresh thumbnail"}));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "ZVX0000000001002");
 }
 
 class ViewerRestart : public ViewerLive {

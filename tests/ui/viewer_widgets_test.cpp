@@ -288,7 +288,9 @@ TEST_F(ViewerWidgets, LoginWritesTheLoginSection) {
       ASSERT_EQ(stat(ConfigPath().c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0600u);  // no keyring: the password stays private
     }
-    if (c.rc == 0) EXPECT_EQ(App().user_name, "demo@zorvix.test");
+    if (c.rc == 0) {
+      EXPECT_EQ(App().user_name, "demo@zorvix.test");
+    }
   }
   // Opening again fills both fields and checks "Save password".
   CLoginDlg again(nullptr);

@@ -1,5 +1,6 @@
 #include "ui/core/tile_actions.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "account/quarn_server.h"
@@ -359,8 +360,8 @@ void TileActions::StopTilesOfLayout() {
   day_.clear();
 }
 
-void TileActions::StopTilesAfterFirst() {
-  for (int i = 1; i < tiles::kMaxTiles; ++i) {
+void TileActions::StopTilesFrom(int first) {
+  for (int i = std::max(first, 0); i < tiles::kMaxTiles; ++i) {
     ITile* t = grid_.TileAt(i);
     DeviceNode* d = t ? t->Device() : nullptr;
     if (!d) continue;
@@ -382,6 +383,26 @@ void TileActions::ApplyStreamLevel(int split) {
   }
 }
 
+TileInfoInputs TileActions::InfoInputs(ITile* tile) {
+  TileInfoInputs in;
+  DeviceNode* d = tile ? tile->Device() : nullptr;
+  if (!d) return in;
+  const int64_t now = MonotonicMs();
+  in.name = d->record().name;
+  in.now_ms = now;
+  if (std::shared_ptr<StreamMeter> meter = tile->Meter()) in.video = meter->Measure(0, now);
+  CP2pClient* c = d->client();
+  if (c && c->IsConnected() && mode_ != kModeCloud) {
+    in.connection = c->IsRelayed() ? 1 : 0;
+    DeviceCaps caps;
+    if (c->GetDeviceCaps(&caps) == 0) {
+      in.battery_kind = caps.battery_kind;
+      in.mobile = caps.is_4g != 0;
+    }
+  }
+  return in;
+}
+
 TileButtonInputs TileActions::ButtonInputs() {
   TileButtonInputs in;
   ITile* t = grid_.SelectedTile();
@@ -401,6 +422,7 @@ TileButtonInputs TileActions::ButtonInputs() {
     DeviceCaps caps;
     if (c->GetDeviceCaps(&caps) == 0) {
       in.lens_count = caps.lens_count;
+      in.pan_tilt = (caps.ptz_modes & 3) != PTZ_MODE_NONE;
       in.linked_lenses = caps.linked_lenses != 0;
       in.zoom_stages = caps.zoom.stage_count;
       in.ext_instructions = caps.ext_instructions;

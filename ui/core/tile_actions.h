@@ -18,6 +18,7 @@
 #include "ui/core/day_playback.h"
 #include "ui/core/tile_buttons.h"
 #include "ui/core/tile_host.h"
+#include "ui/core/tile_info.h"
 
 class CCsPlayerFw;
 class CP2pClient;
@@ -61,8 +62,8 @@ class TileActions {
   void CloseAllDevices();
   // Leaving the current mode: every tile of the layout stops and is reset.
   void StopTilesOfLayout();
-  // Going to one tile: the tiles after the first stop and are reset.
-  void StopTilesAfterFirst();
+  // Going to fewer tiles: the tiles from slot `first` on stop and are reset.
+  void StopTilesFrom(int first);
   // The picture size every streaming tile asks for: reduced with several tiles.
   void ApplyStreamLevel(int split);
 
@@ -80,6 +81,9 @@ class TileActions {
   // The recordings of the day shown.
   const std::vector<CloudRecord>& day() const { return day_; }
 
+  // What the tile's information shows: measured by its meter, asked of
+  // its session.
+  TileInfoInputs InfoInputs(ITile* tile);
   // What the buttons show for the selected tile.
   viewer::TileButtonInputs ButtonInputs();
   // The eye switch's state for a device (live mode).

@@ -30,10 +30,18 @@ void HideLensButtons(std::vector<ButtonChange>& out) {
 
 int ButtonTipId(int id) {
   switch (id) {
+    case kBtnConfigDir:
+      return IDS_TIP_CONFIG_DIR;
     case kBtnRefresh:
       return IDS_TIP_DEVICE_LIST;
     case kBtnSplit:
-      return IDS_TIP_SPLIT;
+      return IDS_TIP_LAYOUT;
+    case kBtnClose:
+      return IDS_TIP_CLOSE;
+    case kBtnMaximize:
+      return IDS_TIP_MAXIMIZE;
+    case kBtnMinimize:
+      return IDS_TIP_MINIMIZE;
     case kBtnSignOut:
       return IDS_TIP_LOGON;
     case kBtnLive:
@@ -44,6 +52,12 @@ int ButtonTipId(int id) {
       return IDS_TIP_CLOUD_PLAYBACK;
     case kBtnDate:
       return IDS_TIP_SELECT_DATE;
+    case kBtnDataDir:
+      return IDS_TIP_DATA_DIR;
+    case kBtnSettings:
+      return IDS_TIP_SETTINGS;
+    case kBtnPad:
+      return IDS_PAN_TILT_PAD;
     case kBtnAudio:
       return IDS_TIP_AUDIO;
     case kBtnSnapshot:
@@ -52,6 +66,12 @@ int ButtonTipId(int id) {
       return IDS_TIP_RECORD;
     case kBtnCloseVideo:
       return IDS_TIP_CLOSE_VIDEO;
+    case kBtnSpeed0:
+      return IDS_TIP_SPEED_1;
+    case kBtnSpeed1:
+      return IDS_TIP_SPEED_2;
+    case kBtnSpeed2:
+      return IDS_TIP_SPEED_4;
     case kBtnPip:
       return IDS_TIP_PIP;
     case kBtnExchange:
@@ -63,6 +83,37 @@ int ButtonTipId(int id) {
     default:
       return 0;
   }
+}
+
+std::string ButtonKeyHint(UiLanguage lang, int id) {
+  switch (id) {
+    case kBtnAudio:
+      return "M";
+    case kBtnSnapshot:
+      return "S";
+    case kBtnRecord:
+      return "R";
+    case kBtnTalk: {
+      std::string hold = LoadTextIn(lang, IDS_KEY_HOLD_FMT);
+      const size_t at = hold.find("%s");
+      return at == std::string::npos ? hold : hold.replace(at, 2, "T");
+    }
+    case kBtnPad:
+      return LoadTextIn(lang, IDS_KEY_ARROWS);
+    case kBtnSplit:
+      return "L";
+    default:
+      return {};
+  }
+}
+
+std::string ButtonTip(UiLanguage lang, int id) {
+  const int tip = ButtonTipId(id);
+  if (tip == 0) return {};
+  std::string text = LoadTextIn(lang, tip);
+  const std::string key = ButtonKeyHint(lang, id);
+  if (!key.empty()) text += " (" + key + ")";
+  return text;
 }
 
 std::vector<ButtonChange> DecideTileButtons(const TileButtonInputs& in) {
@@ -78,7 +129,8 @@ std::vector<ButtonChange> DecideTileButtons(const TileButtonInputs& in) {
   const int f = in.stream_flags;
   switch (in.mode) {
     case kModeLive: {
-      Add(out, kBtnPad, ButtonChange::kEnable, f != 0);
+      // Only a camera that can move gets a pad to press.
+      Add(out, kBtnPad, ButtonChange::kEnable, f != 0 && in.pan_tilt);
       if (in.lens_count > 1 && in.linked_lenses) {
         Add(out, kBtnPip, ButtonChange::kShow, true);
         Add(out, kBtnExchange, ButtonChange::kShow, true);

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "device/stream_flags.h"
+#include "res/strings.h"
 
 namespace viewer {
 
@@ -60,6 +62,10 @@ enum CloudStatus : int { kCloudSound = 0x2, kCloudRecording = 0x4 };
 
 // The tooltip text id of a button, 0 for none.
 int ButtonTipId(int button_id);
+// The key that does a button's work ("" for none), in the user's language.
+std::string ButtonKeyHint(UiLanguage lang, int button_id);
+// The tooltip: the text and, in brackets, the key ("Snapshot (S)").
+std::string ButtonTip(UiLanguage lang, int button_id);
 
 struct TileButtonInputs {
   bool has_selected_tile = false;
@@ -67,6 +73,7 @@ struct TileButtonInputs {
   int mode = kModeLive;
   int stream_flags = 0;
   int lens_count = 1;
+  bool pan_tilt = false;  // the camera's first lens can pan and tilt
   bool linked_lenses = true;
   int zoom_stages = 0;
   bool talkback_on = false;

@@ -5,6 +5,10 @@
 
 namespace tiles {
 
+int ClampSplit(int n) { return n < 1 ? 1 : n > 3 ? 3 : n; }
+
+int NextSplit(int n) { return ClampSplit(n) % 3 + 1; }
+
 int TileCount(int rows, int cols) {
   if (rows <= 0 || cols <= 0) return 0;
   const int n = rows * cols;

@@ -11,6 +11,11 @@
 namespace tiles {
 
 constexpr int kMaxTiles = 9;
+
+// The live layouts are n x n tiles with n 1, 2 or 3 ([config] view).
+int ClampSplit(int n);
+// The layout the split button goes to next: 1, 2, 3, then 1 again.
+int NextSplit(int n);
 // A press becomes a tile drag once the cursor moved more than this many
 // pixels horizontally or at least kDragMinDy vertically.
 constexpr int kDragMaxDx = 4;
