@@ -43,8 +43,8 @@ inline constexpr StringKey kDiscoveryUrlTest{"env", "discovery_url_test", kSimDi
 inline constexpr IntKey kInsecureTls{"env", "insecure_tls", 0};
 inline constexpr IntKey kHttpConnectTimeout{"env", "http_connect_timeout", 10};  // seconds
 inline constexpr IntKey kHttpTimeout{"env", "http_timeout", 30};                 // seconds
-inline constexpr StringKey kP2pInit{"env", "p2p_init", ""};  // "" = the simulated cloud's server
-inline constexpr StringKey kTiles{"config", "tiles", ""};    // live tiles' uuids by slot
+inline constexpr StringKey kP2pInit{"env", "p2p_init", ""};   // "" = the simulated cloud's server
+inline constexpr StringKey kTiles{"config", "tiles", ""};     // live tiles' uuids by slot
 inline constexpr IntKey kTileInfo{"config", "tile_info", 0};  // slots showing their information
 
 }  // namespace cfg
