@@ -29,6 +29,7 @@
 #include "base/log.h"
 #include "device/tile_status.h"
 #include "res/strings.h"
+#include "ui/button_accessibility.h"
 #include "ui/core/button_words.h"
 #include "ui/core/frame_hit.h"
 #include "ui/core/group_tree.h"
@@ -81,6 +82,7 @@ CZorvixDlg::CZorvixDlg(CQuarnServer* account,
   if (desc.empty() || !LoadDesc(desc)) LogPrint(LOG_ERROR, stderr, kDlgName, "Load UI failed\n");
   LogPrint(LOG_MILESTONE, stdout, kDlgName, "Window created\n");
   CVideoWnd::SetStatusFont(SongtiFont(160));
+  InstallButtonAccessibility();
   CreateChildren();
 
   RefreshDevList();

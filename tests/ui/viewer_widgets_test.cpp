@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,4 +371,39 @@ TEST_F(ViewerWidgets, MainWindowLayoutsModesAndSmallSizes) {
   dlg.UpdateButtons();
   EXPECT_FALSE(dlg.GetButtonState(dlg.IndexFromId(viewer::kBtnSnapshot)) & vbutton::kEnabled);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ViewerWidgets, AScreenReaderFindsEveryControlByName) {
+  CZorvixDlg dlg(nullptr, nullptr);
+  dlg.message_box = [](bool, const QString&, const QString&) {};
+  dlg.resize(1280, 800);
+  dlg.show();
+  Settle();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dlg);
+  ASSERT_NE(window, nullptr);
+  QStringList buttons;
+  QAccessibleInterface* layout = nullptr;
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* c = window->child(i);
+    ASSERT_NE(c, nullptr) << i;
+    const QString name = c->text(QAccessible::Name);
+    if (c->role() == QAccessible::Button || c->role() == QAccessible::CheckBox) {
+      EXPECT_FALSE(name.isEmpty()) << i;
+      EXPECT_FALSE(c->rect().isEmpty()) << name.toStdString();
+      buttons << name;
+      if (name.startsWith("Layout")) layout = c;
+    }
+  }
+  for (const char* expected : {"Snapshot (S)", "Record (R)", "Sign out", "Close", "Settings",
+                               "Layout: 1, 4 or 9 tiles (L)", "Device List"})
+    EXPECT_TRUE(buttons.contains(expected))
+        << expected << " in " << buttons.join(", ").toStdString();
+  // A button is pressed through its action as by a click.
+  ASSERT_NE(layout, nullptr);
+  layout->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  Settle();
+  EXPECT_EQ(dlg.split(), 2);
+  // The widgets have their names too.
+  EXPECT_EQ(dlg.pane()->Tile(0)->accessibleName(), "Tile 1: empty");
+  EXPECT_EQ(dlg.device_list_view()->accessibleName(), "Device List");
 }
