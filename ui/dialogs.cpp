@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "res/string_tables.h"
 #include "res/strings.h"
+#include "ui/dark_style.h"
 #include "ui/password_store.h"
 
 namespace {
@@ -72,11 +73,7 @@ CLoginDlg::CLoginDlg(SignIn sign_in, QWidget* parent)
     : QDialog(parent), sign_in_(std::move(sign_in)) {
   setWindowTitle(DlgText(IDD_LOGIN, 0));
   setWindowIcon(EditionIcon());
-  setStyleSheet(
-      "QDialog { background: white; }"
-      "QLabel, QCheckBox { background: white; color: #202020; }"
-      "QLineEdit { color: #6060FF; padding: 6px; border: 1px solid #c8c8c8; border-radius: 3px; }"
-      "QPushButton { background: white; padding: 6px 18px; }");
+  InstallDarkStyle();  // it may open before the main window
   account_ = new QLineEdit(this);
   account_->setObjectName("account");
   account_->setPlaceholderText(Text(IDS_CUE_ACCOUNT));
@@ -106,7 +103,9 @@ CLoginDlg::CLoginDlg(SignIn sign_in, QWidget* parent)
     save_->setChecked(true);
   }
   show_error = [this](const QString& text, const QString& caption) {
-    QMessageBox::critical(this, caption, text);
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
+    FitMessageBox(&box);
+    box.exec();
   };
   connect(login_, &QPushButton::clicked, this, &CLoginDlg::OnLogin);
 }

@@ -35,6 +35,7 @@
 #include "ui/core/group_tree.h"
 #include "ui/core/tile_info.h"
 #include "ui/core/tile_memory.h"
+#include "ui/dark_style.h"
 #include "ui/device_filter_box.h"
 #include "ui/device_list_view.h"
 #include "ui/dialogs.h"
@@ -73,8 +74,7 @@ CZorvixDlg::CZorvixDlg(CQuarnServer* account,
   message_box = [this](bool error, const QString& caption, const QString& text) {
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
                     QMessageBox::Ok, this);
-    // A path or an error code is there to be copied.
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FitMessageBox(&box);
     box.exec();
   };
 
@@ -82,6 +82,7 @@ CZorvixDlg::CZorvixDlg(CQuarnServer* account,
   if (desc.empty() || !LoadDesc(desc)) LogPrint(LOG_ERROR, stderr, kDlgName, "Load UI failed\n");
   LogPrint(LOG_MILESTONE, stdout, kDlgName, "Window created\n");
   CVideoWnd::SetStatusFont(SongtiFont(160));
+  InstallDarkStyle();
   InstallButtonAccessibility();
   CreateChildren();
 

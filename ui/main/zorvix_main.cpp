@@ -23,6 +23,7 @@
 #include "platform/qt/qt_video.h"
 #include "platform/stop_signals.h"
 #include "res/strings.h"
+#include "ui/dark_style.h"
 #include "ui/dialogs.h"
 #include "ui/main/demo_world.h"
 #include "ui/password_store.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Zorvix"));
   InstallFontSubstitutions();
   InstallQtTranslations();
+  InstallDarkStyle();
   InstallQtVideo();
 
   std::unique_ptr<DemoWorld> demo;
@@ -127,7 +129,9 @@ int main(int argc, char** argv) {
     return dlg.exec() == QDialog::Accepted;
   };
   hooks.show_error = [](int text_id, int caption_id) {
-    QMessageBox::critical(nullptr, Text(caption_id), Text(text_id));
+    QMessageBox box(QMessageBox::Critical, Text(caption_id), Text(text_id), QMessageBox::Ok);
+    FitMessageBox(&box);
+    box.exec();
   };
   hooks.create_main_window = [&] {
     RepairRecordings();
