@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "base/log.h"
 #include "res/strings.h"
 
 namespace {
@@ -39,6 +40,7 @@ TileNote::TileNote(QWidget* tile) : QFrame(tile) {
 }
 
 void TileNote::Show(const QString& text, const QString& folder) {
+  LogPrint(LOG_MILESTONE, stdout, "TileNote::Show", "%s\n", text.toUtf8().constData());
   folder_ = folder;
   full_text_ = text;
   text_->setToolTip(text);

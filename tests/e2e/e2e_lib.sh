@@ -1,6 +1,6 @@
 # What the viewer's end-to-end scripts share: a private Xvfb display, zorvix
 # --demo with fresh configuration and data folders, and helpers that judge
-# screenshots. Sourced after ZORVIX (and KEEP) are set.
+# screenshots. Sourced after ZORVIX (and KEEP, DEMO_FAULTS) are set.
 WORK=$(mktemp -d /tmp/zorvix-e2e.XXXXXX)
 FAILED=0
 XVFB_PID=""
@@ -26,7 +26,9 @@ for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$DISPLAY_NUM ] && break; sleep 0.1
 
 mkdir -p "$WORK/cfg" "$WORK/data"
 export ZORVIX_KEYRING=off LANGUAGE=en ZORVIX_VIDEO_PATH=raster ZORVIX_SOUND=null
-"$ZORVIX" --demo --config-dir "$WORK/cfg" --data-dir "$WORK/data" >"$WORK/viewer.out" 2>&1 &
+# DEMO_FAULTS (JSON, optional): demo cameras that start with faults (sim/README.md).
+"$ZORVIX" --demo ${DEMO_FAULTS:+--demo-faults "$DEMO_FAULTS"} --config-dir "$WORK/cfg" \
+  --data-dir "$WORK/data" >"$WORK/viewer.out" 2>&1 &
 VIEWER_PID=$!
 
 # The window is up once the log says so (the first run encodes the clips).
