@@ -527,9 +527,11 @@ TEST_F(ViewerLive, ThreeByThreeShowsEveryOnlineCameraAtTheReducedSize) {
     OpenLive(online[slot], static_cast<int>(slot));
   for (size_t slot = 0; slot < online.size(); ++slot) {
     CVideoWnd* t = Tile(static_cast<int>(slot));
-    EXPECT_TRUE(Within(4s, [&] { return t->Meter()->Measure(0, MonotonicMs()).width > 0; }));
-    const LensMeasure m = t->Meter()->Measure(0, MonotonicMs());
-    EXPECT_EQ(m.width, 320) << online[slot] << ": the reduced profile";
+    // Pictures sent before the camera heard of the reduced profile may come
+    // first; the profile must follow within moments.
+    EXPECT_TRUE(Within(4s, [&] { return t->Meter()->Measure(0, MonotonicMs()).width == 320; }))
+        << online[slot] << ": the reduced profile, not "
+        << t->Meter()->Measure(0, MonotonicMs()).width;
     EXPECT_TRUE(Live(t)) << online[slot];
   }
   Tap(Qt::Key_L);  // back to 1x1: the other tiles stop
