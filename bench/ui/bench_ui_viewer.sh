@@ -18,7 +18,10 @@
 #   - a cold double-click: the fifth camera is low-power, so the viewer has
 #     not connected it in the background; opening it includes waking it,
 #     the direct connection and the sign-in to the camera;
-#   - resident memory (VmRSS, peak over the window, and VmHWM).
+#   - resident memory (VmRSS, peak over the window, and VmHWM);
+#   - then 3x3: nine more cameras ("Grid 1" to "Grid 9", found with the
+#     filter) at the reduced profile (640x360), and the CPU of the viewer
+#     plus the X server over a window of the same length, beside 2x2's.
 #
 #   bench_ui_viewer.sh ZORVIX ZORVIX_SIM [--seconds N] [--keep DIR]
 # --seconds: length of the measuring window (default 20). --keep: leave the
@@ -213,6 +216,37 @@ for _ in $(seq 1 200); do
 done
 sleep 1
 
+# --- 3x3: nine cameras at the reduced profile ---------------------------------
+# The 2x2 tiles are closed first (1x1 closes three, the close button the
+# fourth), then the layout button goes 1x1 -> 2x2 -> 3x3 and the nine "Grid"
+# cameras are found with the filter (Ctrl+F) and opened with a double-click,
+# one per tile, in turn.
+click 316 $BAR_Y; sleep 1            # 2x2 -> 3x3
+click 316 $BAR_Y; sleep 1            # 3x3 -> 1x1: tiles 2 to 4 close
+click 528 $BAR_Y; sleep 1            # the first tile closes
+click 316 $BAR_Y; sleep 0.5
+click 316 $BAR_Y; sleep 1            # 1x1 -> 2x2 -> 3x3
+NINE_W=$(((SCREEN_W - 298) / 3)) NINE_H=$(((SCREEN_H - 114) / 3))
+grep -c "first picture painted" "$LOG" >"$WORK/nine_first.txt"
+for i in 1 2 3 4 5 6 7 8 9; do
+  xdotool key ctrl+f; sleep 0.2
+  xdotool type --delay 20 "Grid $i"; sleep 0.6
+  dclick 68 148; sleep 1.2
+done
+sleep 4
+shot nine_a
+N_V0=$(cpu_ticks $VIEWER_PID) N_X0=$(cpu_ticks $XVFB_PID) N_T0=$(now_ms)
+sleep "$SECONDS_WINDOW"
+N_V1=$(cpu_ticks $VIEWER_PID) N_X1=$(cpu_ticks $XVFB_PID) N_T1=$(now_ms)
+shot nine_b
+NINE_MOVING=0
+for t in 0 1 2 3 4 5 6 7 8; do
+  q=$((NINE_W - 30))x$((NINE_H / 2))+$((304 + NINE_W * (t % 3)))+$((42 + NINE_H / 4 + NINE_H * (t / 3)))
+  [ "$(changed nine_a nine_b $q 2>/dev/null || echo 0)" -gt 100 ] 2>/dev/null && NINE_MOVING=$((NINE_MOVING + 1))
+done
+NINE_SIZES=$(grep "first picture painted" "$LOG" | tail -n +$(( $(cat "$WORK/nine_first.txt") + 1 )) |
+  sed -E 's/.*\(([0-9]+x[0-9]+)\).*/\1/' | sort | uniq -c | awk '{printf "%s%s x%s", sep, $2, $1; sep=", "}')
+
 # --- close the viewer ----------------------------------------------------------
 click $CLOSE_X 16
 for _ in $(seq 1 50); do kill -0 $VIEWER_PID 2>/dev/null || break; sleep 0.1; done
@@ -226,7 +260,7 @@ CT0=$(echo "$C0" | stamp_ms) CT1=$(echo "$C1" | stamp_ms)
 python3 - "$TICKS" "$V0" "$V1" "$X0" "$X1" "$S0" "$S1" "$T0" "$T1" \
   "${CV0:-0}" "${HD0:-0}" "${PT0:-0}" "${CV1:-0}" "${HD1:-0}" "${PT1:-0}" "${CT0:-0}" "${CT1:-0}" \
   "$RSS_PEAK" "$RSS_END" "$HWM" "$MOVING" "$U0" "$U1" "$WORK/sim.err" "$LOG" "$SCREEN" \
-  "$WORK/stalls.txt" "$COLD_MS" "${OPEN_MS[@]}" <<'EOF'
+  "$WORK/stalls.txt" "$COLD_MS" "${OPEN_MS[@]}" >"$WORK/table.txt" <<'EOF'
 import re, sys, statistics
 a = sys.argv[1:]
 tck = float(a[0]); v0, v1, x0, x1, s0, s1 = map(float, a[1:7]); t0, t1 = map(float, a[7:9])
@@ -272,7 +306,8 @@ print("-" * 84)
 def row(name, value, target, good):
     print(f"{name:<48}{value:>14}  {target:<14}{ok(good) if good is not None else '':>6}")
 both = viewer + xsrv
-sizes = re.findall(r"first picture painted \((\d+x\d+)\)", open(viewer_log, errors="replace").read())
+# The 2x2 cameras' first pictures (the 3x3 part's come after them).
+sizes = re.findall(r"first picture painted \((\d+x\d+)\)", open(viewer_log, errors="replace").read())[:4]
 row("picture size of the tiles' streams", ", ".join(sorted(set(sizes))) or "none", "1920x1080", sizes and set(sizes) == {"1920x1080"})
 row("CPU viewer + X server (% of one core)", f"{both:.1f} %", "< 60 %", both < 60)
 row("  viewer process", f"{viewer:.1f} %", "", None)
@@ -326,3 +361,20 @@ if g2g:
 else:
     row("glass-to-glass", "no pairs", "< 60 / 120 ms", False)
 EOF
+cat "$WORK/table.txt"
+# 3x3 beside 2x2: the same CPU figure over a window of the same length.
+awk -v tck="$TICKS" -v v0="$V0" -v v1="$V1" -v x0="$X0" -v x1="$X1" -v t0="$T0" -v t1="$T1" \
+    -v nv0="$N_V0" -v nv1="$N_V1" -v nx0="$N_X0" -v nx1="$N_X1" -v nt0="$N_T0" -v nt1="$N_T1" \
+    -v moving="$NINE_MOVING" -v sizes="$NINE_SIZES" 'BEGIN {
+  four = ((v1 - v0) + (x1 - x0)) / tck / ((t1 - t0) / 1000) * 100
+  nine_v = (nv1 - nv0) / tck / ((nt1 - nt0) / 1000) * 100
+  nine_x = (nx1 - nx0) / tck / ((nt1 - nt0) / 1000) * 100
+  printf "\nZorvix viewer, nine cameras in 3x3 at the reduced profile, window %.1f s\n", (nt1 - nt0) / 1000
+  printf "%-48s%14s  %-14s\n", "figure", "measured", "beside"
+  for (i = 0; i < 84; i++) printf "-"; printf "\n"
+  printf "%-48s%14s  %-14s\n", "picture size of the tiles\047 streams", sizes == "" ? "none" : sizes, "640x360"
+  printf "%-48s%12.1f %%  %-14s\n", "CPU viewer + X server (% of one core)", nine_v + nine_x, sprintf("2x2: %.1f %%", four)
+  printf "%-48s%12.1f %%\n", "  viewer process", nine_v
+  printf "%-48s%12.1f %%\n", "  X server (Xvfb)", nine_x
+  printf "%-48s%14s  %-14s\n", "tiles with a moving picture", moving " of 9", "9"
+}'

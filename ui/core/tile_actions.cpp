@@ -109,6 +109,10 @@ int TileActions::StartLive(DeviceNode* device, ITile* tile, bool new_stream) {
   tile->GetRenderTarget(views);
   DeviceCaps caps;
   client->GetDeviceCaps(&caps);
+  // The picture size first: a tile of several then never decodes a full
+  // size key frame before the reduced stream comes.
+  const bool reduced = grid_.TileCount() > 1 || device->record().device_type == "drsim";
+  client->SetStreamLevel(reduced ? 1 : 0);
   std::shared_ptr<StreamMeter> meter = tile->Meter();
   if (meter && new_stream) meter->Reset();
   // The tile hears the sink's events in both cases: the first picture clears
@@ -122,12 +126,10 @@ int TileActions::StartLive(DeviceNode* device, ITile* tile, bool new_stream) {
   return client->StartSingleLens(sink);
 }
 
-int TileActions::StartSoundAndLevel(DeviceNode* device, ITile* tile) {
+int TileActions::StartSoundAndWatch(DeviceNode* device, ITile* tile) {
   CP2pClient* client = device->GetP2pClient();
   tile->SetStatus(kTileWaitingStream);
   tile->WatchStream(true);
-  const bool reduced = grid_.TileCount() > 1 || device->record().device_type == "drsim";
-  client->SetStreamLevel(reduced ? 1 : 0);
   return client->StartSoundStream(nullptr);
 }
 
@@ -217,7 +219,7 @@ bool TileActions::OpenInTile(DeviceNode* device, ITile* q, bool quiet) {
     shell_.UpdateButtons();
     return false;
   }
-  StartSoundAndLevel(device, q);
+  StartSoundAndWatch(device, q);
   shell_.UpdateLensButton(device);
   shell_.UpdateButtons();
   return true;
@@ -296,8 +298,6 @@ bool TileActions::RestartStream(int index) {
     return false;
   }
   // The watch goes on counting from the restart: no new "Waiting ..." text.
-  const bool reduced = grid_.TileCount() > 1 || device->record().device_type == "drsim";
-  client->SetStreamLevel(reduced ? 1 : 0);
   client->StartSoundStream(nullptr);
   shell_.UpdateButtons();
   return true;

@@ -124,8 +124,8 @@ class TileActions {
   // The live start into the tile's windows: 0 or the start's error.
   // `new_stream`: the tile's meter starts afresh (not for a restart).
   int StartLive(DeviceNode* device, ITile* tile, bool new_stream = true);
-  // After a live start: "Waiting ...", the watch, the picture size, the sound.
-  int StartSoundAndLevel(DeviceNode* device, ITile* tile);
+  // After a live start: "Waiting ...", the watch, the sound.
+  int StartSoundAndWatch(DeviceNode* device, ITile* tile);
   void StopTalk();
   // Stops the device's cloud player and empties the timeline.
   void StopCloud(DeviceNode* device);
