@@ -299,6 +299,7 @@ TEST_F(ViewerLive, APausedPlaybackIsNotStalled) {
   dlg_->OpenDevice(Index("Front Door"), 0);
   CVideoWnd* t = Tile(0);
   ASSERT_TRUE(Within(10s, [&] { return t->HasPicture(); }));
+  EXPECT_GT(t->Meter()->NewestMs(0), 0) << "the tile measures what plays too";
   ASSERT_TRUE(dlg_->actions().TogglePause());
   const auto steps = Follow(t, 5s, [] { return false; });
   EXPECT_EQ(t->state().watch(), TileState::Watch::kOff);

@@ -5,11 +5,14 @@
 #include "cloud/cs_player.h"
 #include "device/p2p_client.h"
 #include "media/sink/av_render.h"
+#include "ui/core/tile_meter.h"
 
-void DayPlayback::SetLensViews(const LensView views[2], AvEventTargetPtr tile_target) {
+void DayPlayback::SetLensViews(const LensView views[2], AvEventTargetPtr tile_target,
+                               std::shared_ptr<StreamMeter> meter) {
   views_[0] = views[0];
   views_[1] = views[1];
   tile_ = std::move(tile_target);
+  meter_ = std::move(meter);
 }
 
 void DayPlayback::SetPlayers(CP2pClient* sd, CCsPlayerFw* cloud,
@@ -25,7 +28,11 @@ void DayPlayback::SetPlayers(CP2pClient* sd, CCsPlayerFw* cloud,
 
 void DayPlayback::PlayAt(int64_t t) {
   // Events 7 to 10 (positions) go to the timeline, the rest to the tile.
-  auto make_sink = [this] { return new CAvRender(views_, 2, tile_, timeline_, kMsgRunOnUi); };
+  // The tile's meter counts what plays, so its information is the stream's.
+  auto make_sink = [this] {
+    if (meter_) meter_->Reset();
+    return new MeteredSink(views_, 2, tile_, timeline_, kMsgRunOnUi, meter_);
+  };
   if (cloud_) {
     if (cloud_->GetStatus() == 0) cloud_->StartPlayer(make_sink());
     if (paused_) cloud_->Resume();

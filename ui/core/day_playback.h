@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "account/cloud_record.h"
@@ -17,11 +18,14 @@
 
 class CCsPlayerFw;
 class CP2pClient;
+class StreamMeter;
 
 class DayPlayback {
  public:
-  // The tile's two lens views and where its sink events go.
-  void SetLensViews(const LensView views[2], AvEventTargetPtr tile_target);
+  // The tile's two lens views, where its sink events go and what measures
+  // the frames (may be null).
+  void SetLensViews(const LensView views[2], AvEventTargetPtr tile_target,
+                    std::shared_ptr<StreamMeter> meter = nullptr);
   // Where position events go (the timeline).
   void SetEventTarget(AvEventTargetPtr timeline_target) { timeline_ = std::move(timeline_target); }
   // One of the two players drives the day. A cloud player is stopped and
@@ -41,6 +45,7 @@ class DayPlayback {
  private:
   LensView views_[2];
   AvEventTargetPtr tile_;
+  std::shared_ptr<StreamMeter> meter_;
   AvEventTargetPtr timeline_;
   CP2pClient* sd_ = nullptr;
   CCsPlayerFw* cloud_ = nullptr;

@@ -667,7 +667,7 @@ void TileActions::PlaySdDay(int64_t time_of_day) {
   tile->SetStatus(day_.empty() ? kTileNoPlaybackList : kTileNone);
   LensView views[2];
   tile->GetRenderTarget(views);
-  playback_.SetLensViews(views, tile->NotifyTarget());
+  playback_.SetLensViews(views, tile->NotifyTarget(), tile->Meter());
   playback_.SetEventTarget(timeline_.EventTarget());
   playback_.SetPlayers(client, nullptr, day_);
   timeline_.SetRecords(&day_, midnight);
@@ -702,7 +702,7 @@ void TileActions::PlayCloudDay(int64_t time_of_day) {
            record.uuid.c_str(), day_.size(), LocalTimeText(midnight).c_str());
   LensView views[2];
   tile->GetRenderTarget(views);
-  playback_.SetLensViews(views, tile->NotifyTarget());
+  playback_.SetLensViews(views, tile->NotifyTarget(), tile->Meter());
   playback_.SetEventTarget(timeline_.EventTarget());
   playback_.SetPlayers(nullptr, player, day_);
   // With recordings the status stays until the first picture: the first

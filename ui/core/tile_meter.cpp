@@ -94,6 +94,12 @@ MeteredSink::MeteredSink(const LensView* views, int count, AvEventTargetPtr noti
                          std::shared_ptr<StreamMeter> meter)
     : CAvRender(views, count, std::move(notify_window), nullptr, 0), meter_(std::move(meter)) {}
 
+MeteredSink::MeteredSink(const LensView* views, int count, AvEventTargetPtr notify_window,
+                         AvEventTargetPtr event_window, uint32_t event_message,
+                         std::shared_ptr<StreamMeter> meter)
+    : CAvRender(views, count, std::move(notify_window), std::move(event_window), event_message),
+      meter_(std::move(meter)) {}
+
 MeteredSink::MeteredSink(WindowHandle video_window, AvEventTargetPtr notify_window,
                          std::shared_ptr<StreamMeter> meter)
     : CAvRender(video_window, std::move(notify_window)), meter_(std::move(meter)) {}

@@ -68,6 +68,10 @@ class MeteredSink : public CAvRender {
  public:
   MeteredSink(const LensView* views, int count, AvEventTargetPtr notify_window,
               std::shared_ptr<StreamMeter> meter);
+  // Playback: position events 7 to 10 go to `event_window` with `event_message`.
+  MeteredSink(const LensView* views, int count, AvEventTargetPtr notify_window,
+              AvEventTargetPtr event_window, uint32_t event_message,
+              std::shared_ptr<StreamMeter> meter);
   MeteredSink(WindowHandle video_window, AvEventTargetPtr notify_window,
               std::shared_ptr<StreamMeter> meter);
 
