@@ -41,11 +41,12 @@ bool CliGetopt(const std::vector<std::string>& args, const char* short_options,
 
   // '-' returns the other words in place (as option 1), '+' stops at the
   // first; ':' tells a missing value apart from an unknown option.
-  const std::string spec = std::string(mode == CliWords::kAnywhere ? "-:" : "+:") + short_options;
+  const std::string optstring =
+      std::string(mode == CliWords::kAnywhere ? "-:" : "+:") + short_options;
   optind = 0;  // a fresh scan, also after an earlier parse in this process
   opterr = 0;  // the messages are ours
   for (;;) {
-    const int c = getopt_long(argc, argv.data(), spec.c_str(), long_options, nullptr);
+    const int c = getopt_long(argc, argv.data(), optstring.c_str(), long_options, nullptr);
     if (c == -1) break;
     if (c == 1) {
       words->push_back(optarg);
