@@ -29,11 +29,10 @@
 #include "res/strings.h"
 #include "sim/camera/sim_camera.h"
 #include "tests/render/render_test_support.h"
-#include "transport/p2p_api.h"
+#include "tests/support/signed_in_demo.h"
 #include "ui/core/device_list.h"
 #include "ui/core/tile_meter.h"
 #include "ui/core/tile_status.h"
-#include "ui/main/demo_world.h"
 
 using namespace viewer;
 namespace fs = std::filesystem;
@@ -231,10 +230,8 @@ class FakeShell : public IViewerShell {
 };
 
 // The demo world, signed in, for the whole test program.
-struct World {
+struct World : SignedInDemo {
   std::string dir;
-  DemoWorld demo;
-  std::unique_ptr<CQuarnServer> account;
 };
 World* g_world = nullptr;
 
@@ -251,18 +248,11 @@ class WorldEnvironment : public ::testing::Environment {
     LogInit(LOG_TO_FILE, (g_world->dir + "/zorvix.log").c_str(), 0);
     setenv("ZORVIX_SOUND", "null", 1);
     g_windows = new SurfaceWindowFactory;
-    std::string error;
-    ASSERT_TRUE(g_world->demo.Start(&error)) << error;
-    g_world->account = std::make_unique<CQuarnServer>();
-    const std::string json = MakeP2pInitJson(g_world->demo.p2p_init(), SessionAliveSec());
-    g_world->account->SetTransportHooks(
-        {[json] { P2pInitialize(json.c_str()); }, [] { P2pShutdown(); }});
-    ASSERT_EQ(g_world->account->InitEndpointsAt(g_world->demo.discovery_url()), 0);
-    ASSERT_EQ(g_world->account->Login(g_world->demo.user(), g_world->demo.password()), 0);
+    const std::string error = g_world->Start();
+    ASSERT_EQ(error, "");
   }
   void TearDown() override {
-    g_world->account.reset();
-    g_world->demo.Stop();
+    g_world->Stop();
     delete g_windows;
     g_windows = nullptr;
     LogInit(0, nullptr, 0);

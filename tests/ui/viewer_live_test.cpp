@@ -37,7 +37,7 @@
 #include "platform/qt/qt_video.h"
 #include "res/strings.h"
 #include "sim/camera/sim_camera.h"
-#include "transport/p2p_api.h"
+#include "tests/support/signed_in_demo.h"
 #include "ui/core/button_words.h"
 #include "ui/core/device_list.h"
 #include "ui/core/tile_buttons.h"
@@ -45,7 +45,6 @@
 #include "ui/core/tile_meter.h"
 #include "ui/core/tile_status.h"
 #include "ui/device_list_view.h"
-#include "ui/main/demo_world.h"
 #include "ui/tile_note.h"
 #include "ui/video_list_pane.h"
 #include "ui/video_wnd.h"
@@ -58,10 +57,8 @@ namespace {
 
 constexpr int kLens0Channel = 2;  // a camera's live video of lens 0
 
-struct World {
+struct World : SignedInDemo {
   std::string dir;
-  DemoWorld demo;
-  std::unique_ptr<CQuarnServer> account;
 };
 World* g_world = nullptr;
 QWidget* g_window = nullptr;  // the main window of the running test
@@ -78,18 +75,11 @@ class WorldEnvironment : public ::testing::Environment {
     InitConfigDir("Zorvix", g_world->dir);
     LogInit(LOG_TO_FILE, (g_world->dir + "/zorvix.log").c_str(), 0);
     InstallQtVideo();
-    std::string error;
-    ASSERT_TRUE(g_world->demo.Start(&error)) << error;
-    g_world->account = std::make_unique<CQuarnServer>();
-    const std::string json = MakeP2pInitJson(g_world->demo.p2p_init(), SessionAliveSec());
-    g_world->account->SetTransportHooks(
-        {[json] { P2pInitialize(json.c_str()); }, [] { P2pShutdown(); }});
-    ASSERT_EQ(g_world->account->InitEndpointsAt(g_world->demo.discovery_url()), 0);
-    ASSERT_EQ(g_world->account->Login(g_world->demo.user(), g_world->demo.password()), 0);
+    const std::string error = g_world->Start();
+    ASSERT_EQ(error, "");
   }
   void TearDown() override {
-    g_world->account.reset();
-    g_world->demo.Stop();
+    g_world->Stop();
     LogInit(0, nullptr, 0);
     std::error_code ec;
     if (::testing::UnitTest::GetInstance()->Failed())
