@@ -24,12 +24,14 @@ uint32_t Fnv1a(const uint8_t* p, size_t n) {
 
 void Put8(std::vector<uint8_t>& b, uint8_t v) { b.push_back(v); }
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
+  uint8_t bytes[2];
+  WriteBe16(bytes, v);
+  b.insert(b.end(), bytes, bytes + 2);
 }
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, uint16_t(v >> 16));
-  Put16(b, uint16_t(v));
+  uint8_t bytes[4];
+  WriteBe32(bytes, v);
+  b.insert(b.end(), bytes, bytes + 4);
 }
 void PutNal(std::vector<uint8_t>& b, const std::vector<uint8_t>& nal) {
   Put16(b, uint16_t(nal.size()));

@@ -22,14 +22,18 @@ bool PictureSizeOfAccessUnit(uint32_t codec, const uint8_t* data, size_t size, i
     const size_t len = NalUnitLength(nal, rest);
     at += code + len;
     if (len < 2) continue;
-    if (codec == CODEC_H264 && (nal[0] & 0x1F) == kH264NalSps) {
+    // Parameter sets come before the pictures: the slice data (most of a
+    // key frame) is never walked.
+    const int type = codec == CODEC_H264 ? (nal[0] & 0x1F) : ((nal[0] >> 1) & 0x3F);
+    if (codec == CODEC_H264 ? (type >= 1 && type <= 5) : type < 32) return false;
+    if (codec == CODEC_H264 && type == kH264NalSps) {
       H264SpsInfo info;
       if (!ParseH264Sps(nal, len, &info)) continue;
       *width = static_cast<int>(info.width);
       *height = static_cast<int>(info.height);
       return true;
     }
-    if (codec == CODEC_H265 && ((nal[0] >> 1) & 0x3F) == kH265NalSps) {
+    if (codec == CODEC_H265 && type == kH265NalSps) {
       H265SpsInfo info;
       if (!ParseH265Sps(nal, len, &info)) continue;
       *width = static_cast<int>(info.width);
